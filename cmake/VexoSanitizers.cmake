@@ -1,0 +1,10 @@
+# Opt-in sanitizer builds: -DVEXO_SANITIZE=address (ASan + UBSan) or -DVEXO_SANITIZE=thread (TSan).
+if(VEXO_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VEXO_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT VEXO_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "VEXO_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Idempotent: packages already present are skipped; apt-get update runs at most once per call.
+set -euo pipefail
+
+build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev lv2-dev
+                libgtest-dev libgmock-dev libflac-dev libvorbis-dev libogg-dev)
+test_packages=(xvfb xauth x11-utils x11-apps imagemagick ardour fonts-roboto-unhinted)
+bench_packages=(x42-plugins lv2file ffmpeg)
+
+wanted=("${build_packages[@]}")
+case "${1:-all}" in
+    build) ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    all) wanted+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 [build|test|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
