@@ -1,0 +1,47 @@
+#include "engine/settings/ApplicationDataFolders.h"
+
+#include <cstdlib>
+
+namespace vexo
+{
+namespace
+{
+    juce::String readEnvironment (const char* name)
+    {
+        const char* value = std::getenv (name);
+        return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    }
+
+    bool isUsableFolderPath (const juce::String& path)
+    {
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~');
+    }
+} // namespace
+
+const char* const ApplicationDataFolders::makerName = "Vexo Digital";
+
+juce::File ApplicationDataFolders::getUserFolder()
+{
+    const auto configured = readEnvironment ("XDG_CONFIG_HOME");
+
+    if (isUsableFolderPath (configured))
+        return juce::File (configured);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+}
+
+juce::File ApplicationDataFolders::getCommonFolder()
+{
+    const auto firstEntry = readEnvironment ("XDG_DATA_DIRS").upToFirstOccurrenceOf (":", false, false);
+
+    if (isUsableFolderPath (firstEntry))
+        return juce::File (firstEntry);
+
+    return juce::File ("/usr/local/share");
+}
+
+juce::File ApplicationDataFolders::getMakerFolder (bool common)
+{
+    return (common ? getCommonFolder() : getUserFolder()).getChildFile (makerName);
+}
+} // namespace vexo
