@@ -1,38 +1,64 @@
-# JUCE's modules are compiled once into one static library that the engine, the tests and the tools link.
-# Module sources travel as INTERFACE sources of JUCE's targets, so they are linked PRIVATE here and the
-# resulting compile definitions and include paths are re-exported by hand.
-add_library(vexo_juce STATIC)
+# JUCE's modules are compiled once into one static library that the engine, the host glue, the editors,
+# the plug-in modules and the tests link. Module sources travel as INTERFACE sources of JUCE's targets,
+# so they are linked PRIVATE here and the resulting compile definitions and include paths are re-exported
+# by hand. The host harness hosts plug-ins and therefore builds its own copy (vexo_juce_hosting below):
+# no binary links both.
+function(vexo_add_juce_library target)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${target} STATIC)
 
-target_link_libraries(vexo_juce
-    PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_audio_basics
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+    set(modules)
+    foreach(module ${ARG_MODULES})
+        list(APPEND modules juce::${module})
+    endforeach()
 
-target_compile_definitions(vexo_juce
-    PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    INTERFACE
-        $<TARGET_PROPERTY:vexo_juce,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target}
+        PRIVATE
+            ${modules}
+        PUBLIC
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_lto_flags)
 
-target_include_directories(vexo_juce
-    INTERFACE
-        $<TARGET_PROPERTY:vexo_juce,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target}
+        PUBLIC
+            JUCE_WEB_BROWSER=0
+            JUCE_USE_CURL=0
+            JUCE_DISPLAY_SPLASH_SCREEN=0
+            JUCE_MODAL_LOOPS_PERMITTED=1
+            JUCE_STRICT_REFCOUNTEDPOINTER=1
+            JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+            ${ARG_DEFINITIONS}
+        INTERFACE
+            $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
 
-set_target_properties(vexo_juce PROPERTIES
-    POSITION_INDEPENDENT_CODE ON
-    VISIBILITY_INLINES_HIDDEN ON
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden)
+    target_include_directories(${target}
+        INTERFACE
+            $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# The engine needs the first four modules; the host glue and the editors the rest. A static library
+# only contributes the module objects a binary references, so engine-only tests stay free of the GUI.
+vexo_add_juce_library(vexo_juce
+    MODULES
+        juce_core
+        juce_events
+        juce_data_structures
+        juce_audio_basics
+        juce_graphics
+        juce_gui_basics
+        juce_gui_extra
+        juce_audio_processors
+    DEFINITIONS
+        JUCE_PLUGINHOST_VST3=0
+        JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_LV2=0)
 
 # Warnings for the project's own code (JUCE's module sources stay quiet).
 add_library(vexo_warnings INTERFACE)
