@@ -41,6 +41,11 @@ void Variant::fromBytes (const std::vector<char>& bytes)
         impl->fromBytes (bytes);
 }
 
+void Variant::throwInvalidType()
+{
+    throw std::runtime_error ("Variant::get: Invalid type exception.");
+}
+
 int Variant::parseInt32 (const std::string& text)
 {
     const char* const start = text.c_str();

@@ -118,6 +118,9 @@ public:
     /** As printf "%f" writes it: six decimals, no exponent. */
     static std::string formatDouble (double value);
 
+    /** Throws the std::runtime_error of a typed read that finds no value of the asked type. */
+    [[noreturn]] static void throwInvalidType();
+
     std::shared_ptr<BaseVariantImpl> impl;
 
 private:
@@ -127,7 +130,7 @@ private:
         if (auto* typed = dynamic_cast<VariantImpl<T>*> (impl.get()))
             return *typed;
 
-        throw std::runtime_error ("Variant::get: Invalid type exception.");
+        throwInvalidType();
     }
 
     static float narrowToFloat (double value) noexcept;
