@@ -1,0 +1,190 @@
+#include "engine/dsp/Signal.h"
+
+#include "engine/dsp/EmptySignal.h"
+#include "engine/dsp/VectorPrimitives.h"
+
+#include <algorithm>
+#include <atomic>
+#include <complex>
+#include <stdexcept>
+#include <type_traits>
+
+namespace vexo::audio
+{
+namespace
+{
+// Every binary that uses signals links this file; the reference pulls in the translation unit that
+// holds the module-wide empty signal and starts the vector primitives when the module loads.
+[[maybe_unused]] __attribute__ ((used)) const Signal<float>* const moduleStartUpAnchor = &emptySignal;
+
+template <typename T>
+void setElements (T* destination, int n, T value) noexcept
+{
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+        primitives::set (value, destination, n);
+    else
+        std::fill (destination, destination + std::max (n, 0), value);
+}
+
+template <typename T>
+void scaleElements (T* samples, int n, float gain) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        primitives::multiplyByConstant (samples, gain, samples, n);
+    else if constexpr (std::is_same_v<T, double>)
+        primitives::multiplyByConstant (samples, static_cast<double> (gain), samples, n);
+    else
+        primitives::multiplyByConstant (reinterpret_cast<float*> (samples), gain, reinterpret_cast<float*> (samples), 2 * n);
+}
+} // namespace
+
+template <typename T>
+Signal<T>::Signal (int channels, int samples)
+    : numChannels (std::max (channels, 0)),
+      numSamples (std::max (samples, 0)),
+      storage (std::make_shared<SignalData<T>> (channels, samples))
+{
+}
+
+template <typename T>
+Signal<T>::Signal (int channels, int samples, T value)
+    : Signal (channels, samples)
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+        setElements (getWritePointer (channel), numSamples, value);
+}
+
+template <typename T>
+Signal<T>::Signal (Signal&& other) noexcept
+    : numChannels (other.numChannels),
+      numSamples (other.numSamples),
+      storage (std::move (other.storage))
+{
+    other.numChannels = 0;
+    other.numSamples = 0;
+}
+
+template <typename T>
+Signal<T>& Signal<T>::operator= (Signal&& other) noexcept
+{
+    if (this != &other)
+    {
+        numChannels = other.numChannels;
+        numSamples = other.numSamples;
+        storage = std::move (other.storage);
+        other.numChannels = 0;
+        other.numSamples = 0;
+    }
+    return *this;
+}
+
+template <typename T>
+void Signal<T>::makeUnique()
+{
+    if (storage == nullptr)
+        return;
+
+    if (storage.use_count() > 1)
+    {
+        storage = std::make_shared<SignalData<T>> (*storage);
+        return;
+    }
+
+    // The last other holder may have just let go on another thread: see its writes before ours.
+    std::atomic_thread_fence (std::memory_order_acquire);
+}
+
+template <typename T>
+bool Signal<T>::setSize (int newNumChannels, int newNumSamples)
+{
+    newNumChannels = std::max (newNumChannels, 0);
+    newNumSamples = std::max (newNumSamples, 0);
+
+    if (storage != nullptr && storage->numChannels >= newNumChannels && storage->numSamples >= newNumSamples)
+    {
+        numChannels = newNumChannels;
+        numSamples = newNumSamples;
+        return false;
+    }
+
+    storage = std::make_shared<SignalData<T>> (newNumChannels, newNumSamples);
+    numChannels = newNumChannels;
+    numSamples = newNumSamples;
+    return true;
+}
+
+template <typename T>
+void Signal<T>::clear()
+{
+    if (storage == nullptr)
+        return;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        setElements (getWritePointer (channel), numSamples, T {});
+}
+
+template <typename T>
+void Signal<T>::copyFrom (int destStart, const Signal& source)
+{
+    if (source.isEmpty())
+        return;
+
+    copyFrom (destStart, source, 0, source.numSamples);
+}
+
+template <typename T>
+void Signal<T>::copyFrom (int destStart, const Signal& source, int sourceStart, int sourceEnd)
+{
+    const int count = sourceEnd - sourceStart;
+    if (count <= 0 || numChannels == 0)
+        return;
+
+    if (source.storage == nullptr || source.numChannels < numChannels || sourceStart < 0
+        || sourceEnd > source.numSamples || destStart < 0 || destStart + count > numSamples)
+        throw std::out_of_range ("Signal::copyFrom: source or destination range out of bounds");
+
+    // Holding the source keeps its storage alive and intact while this handle detaches from it.
+    const Signal sourceCopy = source;
+    for (int channel = 0; channel < numChannels; ++channel)
+        primitives::copy (sourceCopy.getReadPointer (channel) + sourceStart,
+                          getWritePointer (channel) + destStart, count);
+}
+
+template <typename T>
+void Signal<T>::multiplyBy (float gain)
+{
+    if (storage == nullptr)
+        return;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        scaleElements (getWritePointer (channel), numSamples, gain);
+}
+
+template <typename T>
+Signal<double> Signal<T>::toDouble (const Signal<float>& x)
+{
+    if (x.storage == nullptr)
+        return {};
+
+    Signal<double> result (x.numChannels, x.numSamples);
+    for (int channel = 0; channel < x.numChannels; ++channel)
+        primitives::convert (x.getReadPointer (channel), result.getWritePointer (channel), x.numSamples);
+    return result;
+}
+
+template <typename T>
+Signal<float> Signal<T>::toFloat (const Signal<double>& x)
+{
+    if (x.storage == nullptr)
+        return {};
+
+    Signal<float> result (x.numChannels, x.numSamples);
+    for (int channel = 0; channel < x.numChannels; ++channel)
+        primitives::convert (x.getReadPointer (channel), result.getWritePointer (channel), x.numSamples);
+    return result;
+}
+
+template class Signal<float>;
+template class Signal<double>;
+template class Signal<std::complex<float>>;
+} // namespace vexo::audio
