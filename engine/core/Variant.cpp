@@ -41,6 +41,16 @@ void Variant::fromBytes (const std::vector<char>& bytes)
         impl->fromBytes (bytes);
 }
 
+Variant Variant::deepCopy() const
+{
+    Variant copy;
+
+    if (impl != nullptr)
+        copy.impl = impl->clone();
+
+    return copy;
+}
+
 void Variant::throwInvalidType()
 {
     throw std::runtime_error ("Variant::get: Invalid type exception.");

@@ -44,6 +44,8 @@ public:
         virtual void fromString (const std::string&) {}
         virtual std::vector<char> toBytes() { return {}; }
         virtual void fromBytes (const std::vector<char>&) {}
+        /** A new holder with a copy of the value; the base has no value and gives none. */
+        virtual std::shared_ptr<BaseVariantImpl> clone() const { return {}; }
     };
 
     template <typename T>
@@ -58,6 +60,7 @@ public:
         void fromString (const std::string& text) override;
         std::vector<char> toBytes() override;
         void fromBytes (const std::vector<char>& bytes) override;
+        std::shared_ptr<BaseVariantImpl> clone() const override { return std::make_shared<VariantImpl<T>> (value); }
 
         T value;
     };
@@ -95,6 +98,10 @@ public:
     }
 
     bool isEmpty() const noexcept { return impl == nullptr; }
+
+    /** A Variant with its own holder and a copy of the value, for handing a value out without sharing
+        it (copies share). */
+    Variant deepCopy() const;
 
     /** The value's text; empty for an empty Variant. */
     std::string toString() const;

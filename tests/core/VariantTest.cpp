@@ -226,3 +226,14 @@ TEST (VariantTest, BytesRoundTripAndWrongWidthsAreIgnored)
     EXPECT_TRUE (empty.isEmpty());
     EXPECT_TRUE (empty.toBytes().empty());
 }
+
+TEST (VariantTest, DeepCopyOwnsItsValue)
+{
+    Variant original (std::string ("one"));
+    Variant independent = original.deepCopy();
+
+    independent.fromString ("two");
+    EXPECT_EQ ("one", original.get<std::string>());
+    EXPECT_EQ ("two", independent.get<std::string>());
+    EXPECT_TRUE (Variant().deepCopy().isEmpty());
+}
