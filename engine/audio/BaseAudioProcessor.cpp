@@ -297,6 +297,11 @@ bool BaseAudioProcessor::readState (std::shared_ptr<vexo::files::BinaryInputStre
     return true;
 }
 
+void BaseAudioProcessor::notifyStateRestored()
+{
+    callListeners ([] (Listener& listener) { listener.stateRestored(); });
+}
+
 std::string BaseAudioProcessor::getName()
 {
     return {};

@@ -137,6 +137,10 @@ public:
         is still inside a call of listener. */
     void removeListener (Listener* listener);
 
+    /** Tells every listener that the state was restored; for whole-state changes made from outside,
+        such as presets and resets applied by the settings manager. */
+    void notifyStateRestored();
+
     /** Marks the custom-data section of the binary state. */
     static constexpr std::uint32_t customDataId[2] = { 0x045DD0AFu, 0x96A005EBu };
 
