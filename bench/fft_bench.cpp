@@ -107,10 +107,10 @@ void complexTransform (float* re, float* im, const Radix2Description& descriptio
 }
 } // namespace
 
-vexo::audio::RealFftSizes radix2GetSizes (int order) noexcept
+vexo::audio::primitives::RealFftSizes radix2GetSizes (int order) noexcept
 {
     const size_t points = order > 0 ? size_t (1) << (order - 1) : 0;
-    vexo::audio::RealFftSizes sizes;
+    vexo::audio::primitives::RealFftSizes sizes;
     sizes.descriptionBytes = layoutFor (order).total;
     sizes.setupBytes = alignment; // no scratch needed while setting up; a non-empty block keeps callers simple
     sizes.workBytes = roundUp (2 * points * sizeof (float)) + alignment;
@@ -326,8 +326,8 @@ int main()
         for (int i = 0; i < size; ++i)
             x[i] = uniform (random);
 
-        const double engine = timePairs (order, x, bins, y, vexo::audio::realFftGetSizes, vexo::audio::realFftInit,
-                                         vexo::audio::realFftForward, vexo::audio::realFftInverse);
+        const double engine = timePairs (order, x, bins, y, vexo::audio::primitives::realFftGetSizes, vexo::audio::primitives::realFftInit,
+                                         vexo::audio::primitives::realFftForward, vexo::audio::primitives::realFftInverse);
         const double own = timePairs (order, x, bins, y, radix2::radix2GetSizes, radix2::radix2Init,
                                       radix2::radix2Forward, radix2::radix2Inverse);
         std::printf ("%6d %16.1f %16.1f %10.2f\n", size, engine, own, own / engine);

@@ -16,7 +16,7 @@
 // every order up to eagerlyPlannedOrder at once, so a later change of block size on the audio
 // thread finds its plans ready and only reads an atomic. Executing a plan is thread-safe.
 
-namespace vexo::audio
+namespace vexo::audio::primitives
 {
 struct RealFftDescription
 {
@@ -28,13 +28,13 @@ struct RealFftDescription
 
 namespace
 {
-constexpr size_t alignment = 64;
+constexpr size_t blockAlignment = 64;
 constexpr int maximumOrder = 30;
 constexpr int eagerlyPlannedOrder = 16;
 
 constexpr size_t roundUp (size_t bytes) noexcept
 {
-    return (bytes + alignment - 1) / alignment * alignment;
+    return (bytes + blockAlignment - 1) / blockAlignment * blockAlignment;
 }
 
 // Plans are made on fftwf_malloc'ed arrays; new arrays passed at execution must share that alignment.
@@ -133,7 +133,7 @@ RealFftSizes realFftGetSizes (int order) noexcept
     const size_t size = order >= 0 && order <= maximumOrder ? size_t (1) << order : 1;
     RealFftSizes sizes;
     sizes.descriptionBytes = roundUp (sizeof (RealFftDescription));
-    sizes.setupBytes = alignment; // FFTW needs no caller scratch to plan; a non-empty block keeps callers simple
+    sizes.setupBytes = blockAlignment; // FFTW needs no caller scratch to plan; a non-empty block keeps callers simple
     sizes.workBytes = roundUp (sizeof (std::complex<float>) * (size / 2 + 1)) + roundUp (sizeof (float) * size);
     return sizes;
 }
@@ -199,4 +199,4 @@ void realFftInverse (const std::complex<float>* source, float* destination,
     if (output != destination)
         std::memcpy (destination, output, sizeof (float) * size_t (size));
 }
-} // namespace vexo::audio
+} // namespace vexo::audio::primitives

@@ -3,7 +3,8 @@
 #include <complex>
 #include <cstddef>
 
-namespace vexo::audio
+/** The real-FFT operations of the vector primitives. */
+namespace vexo::audio::primitives
 {
 /** Opaque description of one real transform size; it lives in memory the caller provides. */
 struct RealFftDescription;
@@ -33,4 +34,4 @@ void realFftForward (const float* source, std::complex<float>* destination,
     input. The imaginary parts of bins 0 and size/2 are ignored; the source is not changed. */
 void realFftInverse (const std::complex<float>* source, float* destination,
                      const RealFftDescription& description, void* workBuffer) noexcept;
-} // namespace vexo::audio
+} // namespace vexo::audio::primitives

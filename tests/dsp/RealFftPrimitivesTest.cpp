@@ -10,7 +10,7 @@
 
 namespace
 {
-using vexo::audio::RealFftDescription;
+using vexo::audio::primitives::RealFftDescription;
 
 struct AlignedBytes
 {
@@ -25,13 +25,13 @@ struct AlignedBytes
 struct Transform
 {
     explicit Transform (int order)
-        : sizes (vexo::audio::realFftGetSizes (order)),
+        : sizes (vexo::audio::primitives::realFftGetSizes (order)),
           descriptionMemory (sizes.descriptionBytes), setup (sizes.setupBytes), work (sizes.workBytes),
-          description (vexo::audio::realFftInit (order, descriptionMemory.data, setup.data))
+          description (vexo::audio::primitives::realFftInit (order, descriptionMemory.data, setup.data))
     {
     }
 
-    vexo::audio::RealFftSizes sizes;
+    vexo::audio::primitives::RealFftSizes sizes;
     AlignedBytes descriptionMemory, setup, work;
     RealFftDescription* description;
 };
@@ -69,7 +69,7 @@ TEST (RealFftPrimitives, ForwardMatchesDftAndInverseReturnsSizeTimesInput)
             for (int i = 0; i < size; ++i)
                 x[i] = uniform (random);
 
-            vexo::audio::realFftForward (x, spectrum, *transform.description, transform.work.data);
+            vexo::audio::primitives::realFftForward (x, spectrum, *transform.description, transform.work.data);
             const auto expected = directDft (x, size);
             const double tolerance = 1e-6 * size * (order + 1);
             for (int k = 0; k <= size / 2; ++k)
@@ -81,7 +81,7 @@ TEST (RealFftPrimitives, ForwardMatchesDftAndInverseReturnsSizeTimesInput)
             EXPECT_EQ (spectrum[size / 2].imag(), 0.0f);
 
             const std::vector<std::complex<float>> before (spectrum, spectrum + size / 2 + 1);
-            vexo::audio::realFftInverse (spectrum, y, *transform.description, transform.work.data);
+            vexo::audio::primitives::realFftInverse (spectrum, y, *transform.description, transform.work.data);
             for (int i = 0; i < size; ++i)
                 EXPECT_NEAR (y[i], float (size) * x[i], 1e-5 * size * (order + 1)) << "sample " << i;
             EXPECT_EQ (before, std::vector<std::complex<float>> (spectrum, spectrum + size / 2 + 1))
@@ -96,7 +96,7 @@ TEST (RealFftPrimitives, InverseIgnoresImaginaryPartsOfTheRealBins)
     spectrum[0] = { 8.0f, 5.0f };
     spectrum[4] = { 0.0f, -3.0f };
     std::vector<float> output (8);
-    vexo::audio::realFftInverse (spectrum.data(), output.data(), *transform.description, transform.work.data);
+    vexo::audio::primitives::realFftInverse (spectrum.data(), output.data(), *transform.description, transform.work.data);
     for (float sample : output)
         EXPECT_FLOAT_EQ (sample, 8.0f);
 }
@@ -104,6 +104,6 @@ TEST (RealFftPrimitives, InverseIgnoresImaginaryPartsOfTheRealBins)
 TEST (RealFftPrimitives, RejectsOrdersOutOfRange)
 {
     AlignedBytes memory (4096);
-    EXPECT_EQ (vexo::audio::realFftInit (-1, memory.data, memory.data), nullptr);
-    EXPECT_EQ (vexo::audio::realFftInit (31, memory.data, memory.data), nullptr);
+    EXPECT_EQ (vexo::audio::primitives::realFftInit (-1, memory.data, memory.data), nullptr);
+    EXPECT_EQ (vexo::audio::primitives::realFftInit (31, memory.data, memory.data), nullptr);
 }
