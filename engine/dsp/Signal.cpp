@@ -36,6 +36,17 @@ void scaleElements (T* samples, int n, float gain) noexcept
     else
         primitives::multiplyByConstant (reinterpret_cast<float*> (samples), gain, reinterpret_cast<float*> (samples), 2 * n);
 }
+template <typename To, typename From>
+Signal<To> convertSamples (const Signal<From>& x)
+{
+    if (x.storage == nullptr)
+        return {};
+
+    Signal<To> result (x.numChannels, x.numSamples);
+    for (int channel = 0; channel < x.numChannels; ++channel)
+        primitives::convert (x.getReadPointer (channel), result.getWritePointer (channel), x.numSamples);
+    return result;
+}
 } // namespace
 
 template <typename T>
@@ -163,25 +174,13 @@ void Signal<T>::multiplyBy (float gain)
 template <typename T>
 Signal<double> Signal<T>::toDouble (const Signal<float>& x)
 {
-    if (x.storage == nullptr)
-        return {};
-
-    Signal<double> result (x.numChannels, x.numSamples);
-    for (int channel = 0; channel < x.numChannels; ++channel)
-        primitives::convert (x.getReadPointer (channel), result.getWritePointer (channel), x.numSamples);
-    return result;
+    return convertSamples<double> (x);
 }
 
 template <typename T>
 Signal<float> Signal<T>::toFloat (const Signal<double>& x)
 {
-    if (x.storage == nullptr)
-        return {};
-
-    Signal<float> result (x.numChannels, x.numSamples);
-    for (int channel = 0; channel < x.numChannels; ++channel)
-        primitives::convert (x.getReadPointer (channel), result.getWritePointer (channel), x.numSamples);
-    return result;
+    return convertSamples<float> (x);
 }
 
 template class Signal<float>;
