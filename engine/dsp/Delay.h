@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/dsp/Signal.h"
+#include "engine/dsp/SignalQueue.h"
+
+namespace vexo::audio
+{
+/** Delays audio by delayLength samples. When the length changes while audio runs, the line is
+    crossfaded from the old to the new delay over the new length instead of jumping. */
+template <typename T>
+class Delay
+{
+public:
+    virtual ~Delay() = default;
+
+    /** The input delayed by delayLength samples, with the input's shape. The first block after
+        construction, a channel change or numChannels set to 0 starts from a line of zeros. */
+    Signal<T> process (const Signal<T>& input);
+
+    /** The samples in the line; in steady state exactly delayLength between blocks. */
+    SignalQueue queue;
+    /** Channel count of the last block; the owner sets 0 to make the next block empty the line. */
+    int numChannels = 0;
+    /** The delay in samples, written by the owner. */
+    int delayLength = 0;
+
+private:
+    void shortenTo (int newLength);
+    void lengthenTo (int newLength);
+};
+} // namespace vexo::audio

@@ -1,0 +1,121 @@
+#include "engine/dsp/SlidingFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+using vexo::audio::Signal;
+using vexo::audio::SlidingFilter;
+
+namespace
+{
+Signal<float> makeBlock (const std::vector<float>& samples, int numChannels = 1)
+{
+    Signal<float> block (numChannels, static_cast<int> (samples.size()));
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (size_t i = 0; i < samples.size(); ++i)
+            block.getWritePointer (channel)[i] = samples[i] * static_cast<float> (channel + 1);
+    return block;
+}
+
+std::vector<float> samplesOf (const Signal<float>& block, int channel = 0)
+{
+    const float* samples = block.getReadPointer (channel);
+    return { samples, samples + block.numSamples };
+}
+
+// Feeds samples in blocks of the given sizes (cycled) and collects channel 0.
+std::vector<float> filterInBlocks (SlidingFilter<float>& filter, const std::vector<float>& samples, const std::vector<int>& blockSizes)
+{
+    std::vector<float> output;
+    size_t position = 0;
+    for (size_t block = 0; position < samples.size(); ++block)
+    {
+        const auto size = std::min (static_cast<size_t> (blockSizes[block % blockSizes.size()]), samples.size() - position);
+        const std::vector<float> part (samples.begin() + static_cast<long> (position), samples.begin() + static_cast<long> (position + size));
+        position += size;
+        if (part.empty())
+            continue;
+        const auto filtered = samplesOf (filter.process (makeBlock (part)));
+        output.insert (output.end(), filtered.begin(), filtered.end());
+    }
+    return output;
+}
+} // namespace
+
+TEST (SlidingFilter, MinimumHoldsAcrossBlockBoundaries)
+{
+    const std::vector<float> input { 5, 3, 4, 6, 2, 7 };
+    const std::vector<float> expected { 5, 3, 3, 3, 2, 2 };
+
+    for (const auto& blockSizes : { std::vector<int> { 6 }, std::vector<int> { 1 }, std::vector<int> { 2, 4 }, std::vector<int> { 4, 0, 1 } })
+    {
+        SlidingFilter<float> filter;
+        filter.windowLength = 3;
+        filter.mode = 1;
+        EXPECT_EQ (filterInBlocks (filter, input, blockSizes), expected);
+        EXPECT_EQ (filter.sampleCounter, 6);
+    }
+}
+
+TEST (SlidingFilter, MatchesABruteForceWindowForEveryModeAndLength)
+{
+    std::mt19937 generator (11);
+    std::uniform_int_distribution<int> values (-20, 20);  // coarse values, so equal samples are common
+    std::vector<float> input (700);
+    for (auto& sample : input)
+        sample = static_cast<float> (values (generator));
+
+    for (int mode : { 0, 1 })
+        for (int width : { 1, 2, 5, 64, 129, 1000 })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " width " << width);
+            SlidingFilter<float> filter;
+            filter.windowLength = width;
+            filter.mode = mode;
+            const auto output = filterInBlocks (filter, input, { 17, 64, 1, 250, 3 });
+
+            for (size_t n = 0; n < input.size(); ++n)
+            {
+                const auto first = input.begin() + static_cast<long> (n >= static_cast<size_t> (width) ? n - static_cast<size_t> (width) + 1 : 0);
+                const auto last = input.begin() + static_cast<long> (n + 1);
+                const float expected = mode == 0 ? *std::max_element (first, last) : *std::min_element (first, last);
+                ASSERT_EQ (output[n], expected) << "sample " << n;
+            }
+        }
+}
+
+TEST (SlidingFilter, MaximumOverOneSampleIsTheInput)
+{
+    SlidingFilter<float> filter;
+    filter.windowLength = 1;
+    filter.mode = 0;
+    const std::vector<float> input { 0.5f, -1, 3, 3, -7 };
+    EXPECT_EQ (samplesOf (filter.process (makeBlock (input))), input);
+}
+
+TEST (SlidingFilter, ChannelsThatStayKeepTheirWindowsAndResetEmptiesThem)
+{
+    SlidingFilter<float> filter;
+    filter.windowLength = 4;
+    filter.mode = 0;
+    filter.process (makeBlock ({ 9, 1 }, 1));
+
+    // Channel 0 still remembers the 9; the added channel starts from nothing (its input is 2 × x).
+    const auto stereo = filter.process (makeBlock ({ 2, 3 }, 2));
+    EXPECT_EQ (samplesOf (stereo, 0), (std::vector<float> { 9, 9 }));
+    EXPECT_EQ (samplesOf (stereo, 1), (std::vector<float> { 4, 6 }));
+    EXPECT_EQ (filter.sampleCounter, 4);
+
+    filter.reset();
+    EXPECT_EQ (filter.sampleCounter, 0);
+    EXPECT_EQ (filter.numChannels, 0);
+    EXPECT_EQ (filter.windowLength, 4);
+    EXPECT_EQ (samplesOf (filter.process (makeBlock ({ 1, 2 }, 2)), 0), (std::vector<float> { 1, 2 }));
+
+    // Dropping to one channel and back: the re-added channel starts empty.
+    filter.process (makeBlock ({ 0 }, 1));
+    EXPECT_EQ (samplesOf (filter.process (makeBlock ({ -5 }, 2)), 1), (std::vector<float> { -10 }));
+}
