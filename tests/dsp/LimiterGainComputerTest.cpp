@@ -1,0 +1,171 @@
+#include "engine/dsp/LimiterGainComputer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using vexo::audio::LimiterGainComputer;
+using vexo::audio::Signal;
+
+namespace
+{
+Signal<float> makeSignal (const std::vector<std::vector<float>>& rows)
+{
+    Signal<float> signal (static_cast<int> (rows.size()), static_cast<int> (rows.front().size()));
+    for (size_t c = 0; c < rows.size(); ++c)
+        for (size_t i = 0; i < rows[c].size(); ++i)
+            signal.getWritePointer (static_cast<int> (c))[i] = rows[c][i];
+    return signal;
+}
+
+LimiterGainComputer::Settings plainSettings()
+{
+    LimiterGainComputer::Settings settings;
+    settings.attackMs = 2.0f;
+    settings.releaseMs = 1000.0f;
+    settings.autoRelease = false;
+    settings.operatingRate = 48000.0;
+    return settings;
+}
+} // namespace
+
+TEST (LimiterGainComputer, CoefficientsReachNinetyPercentInTheirTime)
+{
+    const auto k = LimiterGainComputer::makeCoefficients (plainSettings());
+    EXPECT_NEAR (k.attack, 0.0237f, 0.00005f);
+    EXPECT_FLOAT_EQ (k.release, static_cast<float> (1.0 - std::pow (10.0, -1.0 / 48000.0)));
+    EXPECT_FLOAT_EQ (k.mean, static_cast<float> (1.0 - std::pow (10.0, -1.0 / 9600.0)));
+}
+
+TEST (LimiterGainComputer, AttacksTowardsTheFullScaleGainOfALoudLevel)
+{
+    LimiterGainComputer computer;
+    computer.resetState (1);
+    const Signal<float> level (1, 2000, 2.0f);
+    const auto gain = computer.computeGain (level, plainSettings());
+
+    ASSERT_EQ (gain.numSamples, 2000);
+    EXPECT_NEAR (gain.getReadPointer (0)[0], 0.98815f, 0.00003f);
+    for (int i = 1; i < gain.numSamples; ++i)
+        ASSERT_LE (gain.getReadPointer (0)[i], gain.getReadPointer (0)[i - 1]);
+    EXPECT_NEAR (gain.getReadPointer (0)[1999], 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ (computer.gainState[0], gain.getReadPointer (0)[1999]);
+}
+
+TEST (LimiterGainComputer, QuietZeroAndNaNLevelsLeaveOrReturnTheGainToOne)
+{
+    LimiterGainComputer computer;
+    computer.resetState (3);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto gain = computer.computeGain (makeSignal ({ { 0.5f, 1.0f, 0.9f }, { 0.0f, 0.0f, 0.0f }, { nan, nan, nan } }),
+                                            plainSettings());
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (gain.getReadPointer (c)[i], 1.0f) << c << "/" << i;
+
+    // From a reduced gain, a silent level releases upwards with the release coefficient.
+    computer.gainState = { 0.5f, 0.5f, 0.5f };
+    const auto release = LimiterGainComputer::makeCoefficients (plainSettings()).release;
+    const auto rising = computer.computeGain (makeSignal ({ { 0.0f, 0.0f }, { 0.5f, 0.5f }, { nan, nan } }), plainSettings());
+    for (int c = 0; c < 3; ++c)
+    {
+        const float first = 0.5f * (1.0f - release) + release;
+        EXPECT_FLOAT_EQ (rising.getReadPointer (c)[0], first);
+        EXPECT_FLOAT_EQ (rising.getReadPointer (c)[1], first * (1.0f - release) + release);
+    }
+}
+
+TEST (LimiterGainComputer, AutoReleaseSpeedsUpWhilePeaksStandAboveTheMean)
+{
+    auto settings = plainSettings();
+    const auto k = LimiterGainComputer::makeCoefficients (settings);
+
+    LimiterGainComputer plain, automatic;
+    plain.resetState (1);
+    automatic.resetState (1);
+    plain.gainState = { 0.5f };
+    automatic.gainState = { 0.5f };
+
+    const Signal<float> level (1, 1, 0.2f);
+    const float plainGain = plain.computeGain (level, settings).getReadPointer (0)[0];
+    settings.autoRelease = true;
+    const float autoGain = automatic.computeGain (level, settings).getReadPointer (0)[0];
+
+    const float mean = (1.0f - k.mean) * 0.1f + k.mean * 0.2f;
+    const float fastRelease = std::min ((1.0f / mean) * k.release, 1.0f);
+    EXPECT_FLOAT_EQ (plainGain, 0.5f * (1.0f - k.release) + 1.0f * k.release);
+    EXPECT_FLOAT_EQ (autoGain, 0.5f * (1.0f - fastRelease) + 1.0f * fastRelease);
+    EXPECT_NEAR (fastRelease / k.release, 10.0f, 0.01f);
+
+    EXPECT_FLOAT_EQ (automatic.meanLevel[0], mean);
+    EXPECT_FLOAT_EQ (automatic.peakFollower[0], 1.0f * (1.0f - fastRelease) + 0.2f * fastRelease);
+    EXPECT_EQ (plain.meanLevel[0], 0.1f); // untouched without auto-release
+}
+
+TEST (LimiterGainComputer, EmptyLevelGivesEmptyGainAndKeepsTheState)
+{
+    LimiterGainComputer computer;
+    computer.resetState (2);
+    computer.gainState = { 0.25f, 0.75f };
+    const auto gain = computer.computeGain (Signal<float> (2, 0), plainSettings());
+    EXPECT_TRUE (gain.isEmpty());
+    EXPECT_EQ (computer.gainState, (std::vector<float> { 0.25f, 0.75f }));
+}
+
+TEST (LimiterGainComputer, LinksEachChannelTowardsTheSmallestGain)
+{
+    const auto gain = makeSignal ({ { 1.0f, 0.2f }, { 0.5f, 0.6f } });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        float percent;
+        float expected[2][2];
+    };
+    const Case cases[] = {
+        { 50.0f, { { 0.75f, 0.2f }, { 0.5f, 0.4f } } },
+        { 100.0f, { { 0.5f, 0.2f }, { 0.5f, 0.2f } } },
+        { 250.0f, { { 0.5f, 0.2f }, { 0.5f, 0.2f } } },
+        { nan, { { 0.5f, 0.2f }, { 0.5f, 0.2f } } },
+    };
+    for (const auto& testCase : cases)
+    {
+        const auto linked = LimiterGainComputer::linkChannels (testCase.percent, gain);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 2; ++i)
+                EXPECT_FLOAT_EQ (linked.getReadPointer (c)[i], testCase.expected[c][i]) << testCase.percent;
+    }
+
+    EXPECT_EQ (LimiterGainComputer::linkChannels (0.0f, gain).storage, gain.storage);
+    EXPECT_EQ (gain.getReadPointer (0)[0], 1.0f); // the caller's gain is never written
+}
+
+TEST (LimiterGainComputer, LinkingOneChannelKeepsItsValues)
+{
+    const auto gain = makeSignal ({ { 0.3f, 0.7f, 1.0f } });
+    for (float percent : { 0.0f, 37.5f, 100.0f })
+    {
+        const auto linked = LimiterGainComputer::linkChannels (percent, gain);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR (linked.getReadPointer (0)[i], gain.getReadPointer (0)[i], 1e-7f) << percent;
+    }
+    EXPECT_NE (LimiterGainComputer::linkChannels (100.0f, gain).storage, gain.storage);
+}
+
+TEST (LimiterGainComputer, LinksBlocksLongerThanItsWorkingChunk)
+{
+    Signal<float> gain (3, 1000);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 1000; ++i)
+            gain.getWritePointer (c)[i] = 0.001f * static_cast<float> ((i * (c + 3) + 17 * c) % 1000);
+
+    const auto linked = LimiterGainComputer::linkChannels (30.0f, gain);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float m = std::min ({ gain.getReadPointer (0)[i], gain.getReadPointer (1)[i], gain.getReadPointer (2)[i] });
+        for (int c = 0; c < 3; ++c)
+            ASSERT_FLOAT_EQ (linked.getReadPointer (c)[i], 0.7f * gain.getReadPointer (c)[i] + 0.3f * m) << c << "/" << i;
+    }
+}
