@@ -1,4 +1,5 @@
 #include "engine/dsp/Delay.h"
+#include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,24 +8,11 @@
 
 using vexo::audio::Delay;
 using vexo::audio::Signal;
+using vexo::audio::testing::makeSignal;
+using vexo::audio::testing::samplesOf;
 
 namespace
 {
-Signal<float> makeBlock (const std::vector<std::vector<float>>& channels)
-{
-    Signal<float> block (static_cast<int> (channels.size()), static_cast<int> (channels.front().size()));
-    for (size_t channel = 0; channel < channels.size(); ++channel)
-        for (size_t i = 0; i < channels[channel].size(); ++i)
-            block.getWritePointer (static_cast<int> (channel))[i] = channels[channel][i];
-    return block;
-}
-
-std::vector<float> samplesOf (const Signal<float>& block, int channel = 0)
-{
-    const float* samples = block.getReadPointer (channel);
-    return { samples, samples + block.numSamples };
-}
-
 void expectNear (const std::vector<float>& actual, const std::vector<float>& expected)
 {
     ASSERT_EQ (actual.size(), expected.size());
@@ -37,15 +25,15 @@ TEST (Delay, DelaysAcrossBlocksAndStartsFromZeros)
 {
     Delay<float> delay;
     delay.delayLength = 3;
-    EXPECT_EQ (samplesOf (delay.process (makeBlock ({ { 1, 2, 3, 4, 5 } }))), (std::vector<float> { 0, 0, 0, 1, 2 }));
-    EXPECT_EQ (samplesOf (delay.process (makeBlock ({ { 6, 7 } }))), (std::vector<float> { 3, 4 }));
+    EXPECT_EQ (samplesOf (delay.process (makeSignal ({ { 1, 2, 3, 4, 5 } }))), (std::vector<float> { 0, 0, 0, 1, 2 }));
+    EXPECT_EQ (samplesOf (delay.process (makeSignal ({ { 6, 7 } }))), (std::vector<float> { 3, 4 }));
     EXPECT_EQ (delay.queue.total, 3);
 }
 
 TEST (Delay, ZeroLengthPassesThrough)
 {
     Delay<float> delay;
-    const auto input = makeBlock ({ { 1, -2, 3 }, { 4, 5, 6 } });
+    const auto input = makeSignal ({ { 1, -2, 3 }, { 4, 5, 6 } });
     const auto output = delay.process (input);
     EXPECT_EQ (output.numChannels, 2);
     EXPECT_EQ (samplesOf (output, 1), samplesOf (input, 1));
@@ -72,7 +60,7 @@ TEST (Delay, MatchesAShiftedCopyWhateverTheBlockSizes)
         if (size == 0)
             continue;
         input.insert (input.end(), left.begin(), left.end());
-        const auto delayed = delay.process (makeBlock ({ left, right }));
+        const auto delayed = delay.process (makeSignal ({ left, right }));
         ASSERT_EQ (delayed.numSamples, size);
         ASSERT_EQ (delayed.numChannels, 2);
         for (int i = 0; i < size; ++i)
@@ -89,26 +77,26 @@ TEST (Delay, ShorteningCrossfadesTheOldIntoTheNewDelay)
 {
     Delay<float> delay;
     delay.delayLength = 4;
-    delay.process (makeBlock ({ { 10, 20, 30, 40 } }));  // the line now holds 10, 20, 30, 40
+    delay.process (makeSignal ({ { 10, 20, 30, 40 } }));  // the line now holds 10, 20, 30, 40
 
     delay.delayLength = 2;
     // The line becomes 10, (20 + 40) / 2 before the block is pushed.
-    expectNear (samplesOf (delay.process (makeBlock ({ { 1, 2, 3 } }))), { 10, 30, 1 });
+    expectNear (samplesOf (delay.process (makeSignal ({ { 1, 2, 3 } }))), { 10, 30, 1 });
     EXPECT_EQ (delay.queue.total, 2);
 
     delay.delayLength = 0;
-    EXPECT_EQ (samplesOf (delay.process (makeBlock ({ { 7, 8 } }))), (std::vector<float> { 7, 8 }));
+    EXPECT_EQ (samplesOf (delay.process (makeSignal ({ { 7, 8 } }))), (std::vector<float> { 7, 8 }));
 }
 
 TEST (Delay, LengtheningFadesThePendingSamplesOutAndInAgainLater)
 {
     Delay<float> delay;
     delay.delayLength = 2;
-    delay.process (makeBlock ({ { 10, 20 } }));  // the line holds 10, 20
+    delay.process (makeSignal ({ { 10, 20 } }));  // the line holds 10, 20
 
     delay.delayLength = 4;
     // Ramps of length 4: down 1, .854, .5, .146 and up 0, .146, .5, .854 (first two values used).
-    expectNear (samplesOf (delay.process (makeBlock ({ { 0, 0, 0, 0, 0, 0 } }))),
+    expectNear (samplesOf (delay.process (makeSignal ({ { 0, 0, 0, 0, 0, 0 } }))),
                 { 10, 20 * 0.8535534f, 0, 20 * 0.1464466f, 0, 0 });
     EXPECT_EQ (delay.queue.total, 4);
 }
@@ -117,13 +105,13 @@ TEST (Delay, AChannelChangeOrAResetByTheOwnerRestartsFromZeros)
 {
     Delay<float> delay;
     delay.delayLength = 2;
-    delay.process (makeBlock ({ { 1, 2, 3 } }));
+    delay.process (makeSignal ({ { 1, 2, 3 } }));
 
-    const auto stereo = delay.process (makeBlock ({ { 4, 5, 6 }, { 7, 8, 9 } }));
+    const auto stereo = delay.process (makeSignal ({ { 4, 5, 6 }, { 7, 8, 9 } }));
     EXPECT_EQ (samplesOf (stereo, 0), (std::vector<float> { 0, 0, 4 }));
     EXPECT_EQ (samplesOf (stereo, 1), (std::vector<float> { 0, 0, 7 }));
 
     delay.numChannels = 0;
-    const auto restarted = delay.process (makeBlock ({ { 1, 1 }, { 1, 1 } }));
+    const auto restarted = delay.process (makeSignal ({ { 1, 1 }, { 1, 1 } }));
     EXPECT_EQ (samplesOf (restarted, 1), (std::vector<float> { 0, 0 }));
 }

@@ -1,4 +1,5 @@
 #include "engine/dsp/SignalFunctions.h"
+#include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,11 @@
 #include <vector>
 
 using namespace vexo::audio;
+using vexo::audio::testing::makeSignal;
+using vexo::audio::testing::samplesOf;
 
 namespace
 {
-Signal<float> makeSignal (const std::vector<std::vector<float>>& channels)
-{
-    Signal<float> signal (static_cast<int> (channels.size()), static_cast<int> (channels.front().size()));
-    for (size_t channel = 0; channel < channels.size(); ++channel)
-        for (size_t i = 0; i < channels[channel].size(); ++i)
-            signal.getWritePointer (static_cast<int> (channel))[i] = channels[channel][i];
-    return signal;
-}
-
-std::vector<float> channelSamples (const Signal<float>& signal, int channel)
-{
-    const float* samples = signal.getReadPointer (channel);
-    return { samples, samples + signal.numSamples };
-}
-
 void expectSamplesNear (const Signal<float>& signal, int channel, const std::vector<float>& expected)
 {
     ASSERT_EQ (signal.numSamples, static_cast<int> (expected.size()));
@@ -39,24 +27,24 @@ TEST (SignalFunctions, ElementWiseResultsTakeTheFirstOperandsShape)
     const auto x = makeSignal ({ { -2, -0.5f, 0.5f, 3 }, { 1, 2, 4, 8 } });
     const auto wider = makeSignal ({ { 2, 2, 2, 2, 9 }, { 0.5f, 0.5f, 0.5f, 0.5f, 9 }, { 7, 7, 7, 7, 7 } });
 
-    EXPECT_EQ (channelSamples (clip (x, -1, 1), 0), (std::vector<float> { -1, -0.5f, 0.5f, 1 }));
-    EXPECT_EQ (channelSamples (abs (x), 0), (std::vector<float> { 2, 0.5f, 0.5f, 3 }));
-    EXPECT_EQ (channelSamples (divide (x, 4), 1), (std::vector<float> { 0.25f, 0.5f, 1, 2 }));
-    EXPECT_EQ (channelSamples (add (x, 1), 0), (std::vector<float> { -1, 0.5f, 1.5f, 4 }));
-    EXPECT_EQ (channelSamples (multiply (x, -2), 1), (std::vector<float> { -2, -4, -8, -16 }));
+    EXPECT_EQ (samplesOf (clip (x, -1, 1), 0), (std::vector<float> { -1, -0.5f, 0.5f, 1 }));
+    EXPECT_EQ (samplesOf (abs (x), 0), (std::vector<float> { 2, 0.5f, 0.5f, 3 }));
+    EXPECT_EQ (samplesOf (divide (x, 4), 1), (std::vector<float> { 0.25f, 0.5f, 1, 2 }));
+    EXPECT_EQ (samplesOf (add (x, 1), 0), (std::vector<float> { -1, 0.5f, 1.5f, 4 }));
+    EXPECT_EQ (samplesOf (multiply (x, -2), 1), (std::vector<float> { -2, -4, -8, -16 }));
 
     const auto product = multiply (x, wider);
     EXPECT_EQ (product.numChannels, 2);
     EXPECT_EQ (product.numSamples, 4);
-    EXPECT_EQ (channelSamples (product, 1), (std::vector<float> { 0.5f, 1, 2, 4 }));
-    EXPECT_EQ (channelSamples (add (x, wider), 0), (std::vector<float> { 0, 1.5f, 2.5f, 5 }));
+    EXPECT_EQ (samplesOf (product, 1), (std::vector<float> { 0.5f, 1, 2, 4 }));
+    EXPECT_EQ (samplesOf (add (x, wider), 0), (std::vector<float> { 0, 1.5f, 2.5f, 5 }));
 
     EXPECT_THROW (multiply (wider, x), std::invalid_argument);
     EXPECT_THROW (add (x, makeSignal ({ { 1, 1, 1, 1 } })), std::invalid_argument);
     EXPECT_TRUE (abs (Signal<float>()).isEmpty());
 
     // The operands are never changed.
-    EXPECT_EQ (channelSamples (x, 0), (std::vector<float> { -2, -0.5f, 0.5f, 3 }));
+    EXPECT_EQ (samplesOf (x, 0), (std::vector<float> { -2, -0.5f, 0.5f, 3 }));
 }
 
 TEST (SignalFunctions, DecibelsHaveNoFloor)
@@ -75,8 +63,8 @@ TEST (SignalFunctions, ConcatenatesAndDuplicates)
     const auto b = makeSignal ({ { 5 }, { 6 }, { 7 } });
     const auto joined = concatenate (a, b);
     EXPECT_EQ (joined.numChannels, 2);
-    EXPECT_EQ (channelSamples (joined, 1), (std::vector<float> { 3, 4, 6 }));
-    EXPECT_EQ (channelSamples (concatenate (a, Signal<float>()), 0), (std::vector<float> { 1, 2 }));
+    EXPECT_EQ (samplesOf (joined, 1), (std::vector<float> { 3, 4, 6 }));
+    EXPECT_EQ (samplesOf (concatenate (a, Signal<float>()), 0), (std::vector<float> { 1, 2 }));
     EXPECT_THROW (concatenate (b, a), std::invalid_argument);
 
     const auto mono = makeSignal ({ { 1, -1, 0.5f } });
@@ -84,7 +72,7 @@ TEST (SignalFunctions, ConcatenatesAndDuplicates)
     const auto triple = duplicateFirstChannel (mono, 3);
     EXPECT_EQ (triple.numChannels, 3);
     for (int channel = 0; channel < 3; ++channel)
-        EXPECT_EQ (channelSamples (triple, channel), channelSamples (mono, 0));
+        EXPECT_EQ (samplesOf (triple, channel), samplesOf (mono, 0));
 }
 
 TEST (SignalFunctions, FadeRampsAreRaisedCosinesThatStopShortOfTheEnd)
@@ -119,8 +107,8 @@ TEST (SignalFunctions, ConvertsBetweenPrecisions)
     EXPECT_EQ (widened.numChannels, 2);
     EXPECT_EQ (widened.getReadPointer (0)[0], static_cast<double> (0.1f));
     const auto narrowed = Signal<float>::toFloat (widened);
-    EXPECT_EQ (channelSamples (narrowed, 0), channelSamples (x, 0));
-    EXPECT_EQ (channelSamples (narrowed, 1), channelSamples (x, 1));
+    EXPECT_EQ (samplesOf (narrowed, 0), samplesOf (x, 0));
+    EXPECT_EQ (samplesOf (narrowed, 1), samplesOf (x, 1));
 }
 
 TEST (SignalFunctions, MultipliesSpectra)

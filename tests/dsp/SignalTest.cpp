@@ -1,4 +1,5 @@
 #include "engine/dsp/Signal.h"
+#include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using vexo::audio::Signal;
+using vexo::audio::testing::samplesOf;
 
 namespace
 {
@@ -19,12 +21,6 @@ Signal<float> makeCountingSignal (int numChannels, int numSamples)
         for (int i = 0; i < numSamples; ++i)
             signal.getWritePointer (channel)[i] = static_cast<float> (100 * channel + i);
     return signal;
-}
-
-std::vector<float> channelSamples (const Signal<float>& signal, int channel)
-{
-    const float* samples = signal.getReadPointer (channel);
-    return { samples, samples + signal.numSamples };
 }
 } // namespace
 
@@ -37,14 +33,14 @@ TEST (Signal, CopiesShareStorageUntilOneWrites)
 
     copy.multiplyBy (2.0f);
     EXPECT_NE (copy.storage, original.storage);
-    EXPECT_EQ (channelSamples (original, 1), (std::vector<float> { 100, 101, 102, 103, 104 }));
-    EXPECT_EQ (channelSamples (copy, 1), (std::vector<float> { 200, 202, 204, 206, 208 }));
+    EXPECT_EQ (samplesOf (original, 1), (std::vector<float> { 100, 101, 102, 103, 104 }));
+    EXPECT_EQ (samplesOf (copy, 1), (std::vector<float> { 200, 202, 204, 206, 208 }));
 
     // A storage nobody else holds is written in place.
     const float* before = original.getReadPointer (0);
     original.clear();
     EXPECT_EQ (original.getReadPointer (0), before);
-    EXPECT_EQ (channelSamples (original, 0), std::vector<float> (5, 0.0f));
+    EXPECT_EQ (samplesOf (original, 0), std::vector<float> (5, 0.0f));
 }
 
 TEST (Signal, DetachingCopiesTheWholeStorageAndKeepsTheHandlesShape)
@@ -88,7 +84,7 @@ TEST (Signal, ConstructsEmptyFilledAndMoved)
     EXPECT_EQ (empty.numChannels, 0);
 
     const Signal<float> filled (2, 3, 0.25f);
-    EXPECT_EQ (channelSamples (filled, 1), std::vector<float> (3, 0.25f));
+    EXPECT_EQ (samplesOf (filled, 1), std::vector<float> (3, 0.25f));
     EXPECT_TRUE (Signal<float> (2, 0).isEmpty());
 
     Signal<float> source (2, 3, 1.0f);
@@ -108,7 +104,7 @@ TEST (Signal, SetSizeKeepsStorageThatIsLargeEnough)
     EXPECT_EQ (signal.storage, storage);
     EXPECT_EQ (signal.numSamples, 4);
     EXPECT_FALSE (signal.setSize (2, 10));
-    EXPECT_EQ (channelSamples (signal, 1)[9], 109.0f) << "samples that stay must not move";
+    EXPECT_EQ (samplesOf (signal, 1)[9], 109.0f) << "samples that stay must not move";
 
     EXPECT_TRUE (signal.setSize (3, 10));
     EXPECT_NE (signal.storage, storage);
@@ -127,25 +123,25 @@ TEST (Signal, CopyFromPlacesSamplesAndRejectsRangesOutside)
     const auto source = makeCountingSignal (3, 4);
 
     destination.copyFrom (1, source, 1, 3);
-    EXPECT_EQ (channelSamples (destination, 1), (std::vector<float> { 0, 101, 102, 0, 0, 0 }));
+    EXPECT_EQ (samplesOf (destination, 1), (std::vector<float> { 0, 101, 102, 0, 0, 0 }));
 
     destination.copyFrom (2, source);
-    EXPECT_EQ (channelSamples (destination, 0), (std::vector<float> { 0, 1, 0, 1, 2, 3 }));
+    EXPECT_EQ (samplesOf (destination, 0), (std::vector<float> { 0, 1, 0, 1, 2, 3 }));
 
-    const auto before = channelSamples (destination, 0);
+    const auto before = samplesOf (destination, 0);
     destination.copyFrom (0, Signal<float>());
     destination.copyFrom (0, Signal<float> (2, 0));
-    EXPECT_EQ (channelSamples (destination, 0), before);
+    EXPECT_EQ (samplesOf (destination, 0), before);
 
     EXPECT_THROW (destination.copyFrom (3, source), std::out_of_range);
     EXPECT_THROW (destination.copyFrom (0, Signal<float> (1, 2, 1.0f)), std::out_of_range);
     EXPECT_THROW (destination.copyFrom (0, source, 2, 5), std::out_of_range);
-    EXPECT_EQ (channelSamples (destination, 0), before);
+    EXPECT_EQ (samplesOf (destination, 0), before);
 
     // The copy goes into this handle's own storage, never into one it shares.
     auto shared = destination;
     destination.copyFrom (0, source, 0, 1);
-    EXPECT_EQ (channelSamples (shared, 0), before);
+    EXPECT_EQ (samplesOf (shared, 0), before);
 }
 
 TEST (Signal, HandlesOnTwoThreadsShareStorageSafely)

@@ -1,4 +1,5 @@
 #include "engine/dsp/SlidingFilter.h"
+#include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using vexo::audio::Signal;
 using vexo::audio::SlidingFilter;
+using vexo::audio::testing::samplesOf;
 
 namespace
 {
@@ -18,12 +20,6 @@ Signal<float> makeBlock (const std::vector<float>& samples, int numChannels = 1)
         for (size_t i = 0; i < samples.size(); ++i)
             block.getWritePointer (channel)[i] = samples[i] * static_cast<float> (channel + 1);
     return block;
-}
-
-std::vector<float> samplesOf (const Signal<float>& block, int channel = 0)
-{
-    const float* samples = block.getReadPointer (channel);
-    return { samples, samples + block.numSamples };
 }
 
 // Feeds samples in blocks of the given sizes (cycled) and collects channel 0.
