@@ -19,6 +19,12 @@ function(vexo_add_juce_library target)
             juce::juce_recommended_config_flags
             juce::juce_recommended_lto_flags)
 
+    # Debian's JUCE decodes images with the system libpng and libjpeg; juce_add_* targets link them, so a plain
+    # executable over this library must too.
+    if("juce_graphics" IN_LIST ARG_MODULES AND TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
+
     target_compile_definitions(${target}
         PUBLIC
             JUCE_WEB_BROWSER=0

@@ -1,0 +1,305 @@
+#include "tools/harness/HostedPlugin.h"
+
+#include "tools/harness/Vst2SpeakerArrangement.h"
+
+namespace vexo::harness
+{
+namespace
+{
+// The JUCE VST3 wrapper appends its own record to the plug-in's chunk: 8 zero bytes, the record, the record's
+// size as int64 and this marker.
+constexpr const char* privateDataMarker = "JUCEPrivateData";
+
+juce::MemoryBlock withoutWrapperRecord (const juce::MemoryBlock& state)
+{
+    const auto markerLength = std::strlen (privateDataMarker);
+    const auto size = state.getSize();
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    if (size < markerLength + 16 || std::memcmp (bytes + size - markerLength, privateDataMarker, markerLength) != 0)
+        return state;
+
+    const auto recordSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - markerLength - 8);
+    if (recordSize + markerLength + 16 > size)
+        return state;
+
+    return { bytes, size - markerLength - 16 - recordSize };
+}
+
+bool parsesAsNumber (const juce::String& text)
+{
+    return text.trim().isNotEmpty() && text.trim().containsOnly ("0123456789.-+eE");
+}
+} // namespace
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& module, double sampleRate, int blockSize,
+                                                  juce::String& error)
+{
+    auto formats = std::make_unique<juce::AudioPluginFormatManager>();
+    formats->addFormat (new juce::VST3PluginFormat());
+    formats->addFormat (new juce::VSTPluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats->getFormats())
+        if (format->fileMightContainThisPluginType (module.getFullPathName()))
+            format->findAllTypesForFile (found, module.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        error = "no VST3 or VST2 plug-in found in " + module.getFullPathName();
+        return nullptr;
+    }
+
+    auto instance = formats->createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return nullptr;
+
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (formats), std::move (instance), sampleRate,
+                                                            blockSize));
+}
+
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginFormatManager> formatManager,
+                            std::unique_ptr<juce::AudioPluginInstance> pluginInstance, double rate, int block)
+    : formats (std::move (formatManager)), instance (std::move (pluginInstance)), sampleRate (rate), blockSize (block)
+{
+    instance->enableAllBuses();
+    for (auto* parameter : instance->getParameters())
+        valuesAtLoad.push_back (parameter->getValue());
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    release();
+    instance.reset();
+}
+
+bool HostedPlugin::isVst2() const
+{
+    return instance->getPluginDescription().pluginFormatName == "VST";
+}
+
+bool HostedPlugin::acceptsLayout (const juce::AudioProcessor::BusesLayout& layout)
+{
+    release();
+    if (! isVst2())
+        return instance->checkBusesLayoutSupported (layout);
+
+    if (layout.inputBuses.size() > 1 || layout.outputBuses.size() > 1)
+        return false;
+
+    const auto accepted = offerVst2SpeakerArrangement (*instance, layout.getMainInputChannelSet(),
+                                                       layout.getMainOutputChannelSet());
+    offerVst2SpeakerArrangement (*instance, instance->getChannelLayoutOfBus (true, 0),
+                                 instance->getChannelLayoutOfBus (false, 0));
+    return accepted;
+}
+
+bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
+{
+    release();
+    return instance->setBusesLayout (layout);
+}
+
+void HostedPlugin::prepare()
+{
+    release();
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
+}
+
+void HostedPlugin::release()
+{
+    if (prepared)
+        instance->releaseResources();
+    prepared = false;
+}
+
+std::vector<ParameterDescription> HostedPlugin::describeParameters()
+{
+    return harness::describeParameters (*instance, valuesAtLoad);
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& name) const
+{
+    for (auto* parameter : instance->getParameters())
+        if (parameter != instance->getBypassParameter() && parameter->getName (1024) == name)
+            return parameter;
+    return nullptr;
+}
+
+bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::String& valueText,
+                                         juce::String& error)
+{
+    auto* parameter = findParameter (name);
+    if (parameter == nullptr)
+    {
+        error = "no parameter named \"" + name + "\"";
+        return false;
+    }
+
+    const auto textAt = [&] (float value) { return parameterTextAt (*instance, *parameter, value); };
+
+    if (! parsesAsNumber (valueText))
+    {
+        // Value texts: the middle of the run of normalised values that show the text.
+        constexpr int probes = 200;
+        int first = -1, last = -1;
+        for (int i = 0; i <= probes; ++i)
+            if (textAt ((float) i / probes).trim().equalsIgnoreCase (valueText.trim()))
+                last = (first < 0 ? (first = i) : i);
+        if (first < 0)
+        {
+            error = "\"" + name + "\" has no value \"" + valueText + "\"";
+            return false;
+        }
+        parameter->setValueNotifyingHost ((float) (first + last) / (2.0f * probes));
+        return true;
+    }
+
+    // Numbers: bisect on the displayed value for the first and the last normalised value that shows the target
+    // (equal for continuous parameters, the ends of a step for discrete ones) and take the middle.
+    const auto target = valueText.getFloatValue();
+    const auto shown = [&] (float value) { return textAt (value).getFloatValue(); };
+    const auto lowEnd = shown (0.0f), highEnd = shown (1.0f);
+    if (target < juce::jmin (lowEnd, highEnd) || target > juce::jmax (lowEnd, highEnd))
+    {
+        error = "\"" + name + "\" ranges from " + juce::String (lowEnd) + " to " + juce::String (highEnd);
+        return false;
+    }
+
+    const bool rising = highEnd >= lowEnd;
+    const auto bisect = [&] (bool firstReaching) {
+        float low = 0.0f, high = 1.0f;
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto middle = 0.5f * (low + high);
+            const auto value = shown (middle);
+            const bool beyond = firstReaching ? (rising ? value >= target : value <= target)
+                                              : (rising ? value > target : value < target);
+            (beyond ? high : low) = middle;
+        }
+        return firstReaching ? high : low;
+    };
+    parameter->setValueNotifyingHost (0.5f * (bisect (true) + bisect (false)));
+    return true;
+}
+
+int HostedPlugin::getReportedLatency()
+{
+    pumpMessages (100);
+    return instance->getLatencySamples();
+}
+
+void HostedPlugin::renderBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    midi.clear();
+    if (bypassed)
+        instance->processBlockBypassed (buffer, midi);
+    else
+        instance->processBlock (buffer, midi);
+}
+
+juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& input, bool bypassed)
+{
+    const auto inputs = instance->getTotalNumInputChannels();
+    const auto outputs = instance->getTotalNumOutputChannels();
+    const auto length = input.getNumSamples();
+
+    juce::AudioBuffer<float> output (outputs, length);
+    juce::AudioBuffer<float> block (juce::jmax (inputs, outputs), blockSize);
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto count = juce::jmin (blockSize, length - start);
+        block.setSize (block.getNumChannels(), count, false, false, true);
+        block.clear();
+        for (int channel = 0; channel < juce::jmin (inputs, input.getNumChannels()); ++channel)
+            block.copyFrom (channel, 0, input, channel, start, count);
+
+        renderBlock (block, bypassed);
+
+        for (int channel = 0; channel < outputs; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, count);
+    }
+    return output;
+}
+
+int HostedPlugin::measureLatency (bool bypassed)
+{
+    prepare();
+    const auto length = getReportedLatency() + (int) (sampleRate / 10) + 2 * blockSize;
+
+    juce::AudioBuffer<float> impulse (instance->getTotalNumInputChannels(), length);
+    impulse.clear();
+    for (int channel = 0; channel < impulse.getNumChannels(); ++channel)
+        impulse.setSample (channel, 0, 0.25f);
+
+    const auto response = render (impulse, bypassed);
+    int peakIndex = -1;
+    float peak = 0.0f;
+    for (int i = 0; i < response.getNumSamples(); ++i)
+    {
+        const auto magnitude = std::abs (response.getSample (0, i));
+        if (magnitude > peak)
+            peak = magnitude, peakIndex = i;
+    }
+    return peakIndex;
+}
+
+juce::MemoryBlock HostedPlugin::getState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void HostedPlugin::setState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+juce::MemoryBlock HostedPlugin::getProductChunk()
+{
+    juce::MemoryBlock chunk;
+    if (isVst2())
+    {
+        juce::VSTPluginFormat::getChunkData (instance.get(), chunk, false);
+        return chunk;
+    }
+
+    const auto state = getState();
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+    return withoutWrapperRecord (chunk);
+}
+
+void HostedPlugin::setProductChunk (const juce::MemoryBlock& chunk)
+{
+    if (isVst2())
+    {
+        juce::VSTPluginFormat::setChunkData (instance.get(), chunk.getData(), (int) chunk.getSize(), false);
+        return;
+    }
+
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    setState (wrapped);
+}
+
+juce::StringArray HostedPlugin::getProgramNames()
+{
+    juce::StringArray names;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        names.add (instance->getProgramName (i));
+    return names;
+}
+} // namespace vexo::harness

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace vexo::harness
+{
+/** A stereo programme-like signal that stays loud and peaks at peakDecibels over full scale: a low tone and a
+    mid tone, decaying bursts every quarter second, and a different phase per channel. */
+juce::AudioBuffer<float> makeHotTestSignal (double sampleRate, double seconds, float peakDecibels);
+} // namespace vexo::harness
