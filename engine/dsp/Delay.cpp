@@ -9,6 +9,14 @@ namespace vexo::audio
 template <typename T>
 Signal<T> Delay<T>::process (const Signal<T>& input)
 {
+    Signal<T> output;
+    process (input, output);
+    return output;
+}
+
+template <typename T>
+void Delay<T>::process (const Signal<T>& input, Signal<T>& output)
+{
     if (input.numChannels != numChannels)
     {
         numChannels = input.numChannels;
@@ -16,7 +24,10 @@ Signal<T> Delay<T>::process (const Signal<T>& input)
     }
 
     if (numChannels == 0)
-        return input;
+    {
+        output = input;
+        return;
+    }
 
     const int length = std::max (delayLength, 0);
     if (queue.total > length)
@@ -25,10 +36,14 @@ Signal<T> Delay<T>::process (const Signal<T>& input)
         lengthenTo (length);
 
     if (input.isEmpty())
-        return input;
+    {
+        output = input;
+        return;
+    }
 
     queue.push (input);
-    return queue.pop (input.numSamples);
+    output.setSizeForOverwrite (numChannels, input.numSamples);
+    queue.pop (output);
 }
 
 template <typename T>

@@ -17,6 +17,10 @@ public:
         construction, a channel change or numChannels set to 0 starts from a line of zeros. */
     Signal<T> process (const Signal<T>& input);
 
+    /** The same into output, whose storage is reused when it is unshared and large enough: a caller
+        that keeps its output handle runs without allocating an output block. */
+    void process (const Signal<T>& input, Signal<T>& output);
+
     /** The samples in the line; in steady state exactly delayLength between blocks. */
     SignalQueue queue;
     /** Channel count of the last block; the owner sets 0 to make the next block empty the line. */

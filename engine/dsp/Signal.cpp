@@ -125,6 +125,15 @@ bool Signal<T>::setSize (int newNumChannels, int newNumSamples)
 }
 
 template <typename T>
+bool Signal<T>::setSizeForOverwrite (int newNumChannels, int newNumSamples)
+{
+    if (storage != nullptr && storage.use_count() > 1)
+        storage.reset();
+
+    return setSize (newNumChannels, newNumSamples);
+}
+
+template <typename T>
 void Signal<T>::clear()
 {
     if (storage == nullptr)

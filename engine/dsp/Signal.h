@@ -42,6 +42,10 @@ public:
         they are); otherwise makes new storage of exactly this shape (result true; samples undefined). */
     bool setSize (int newNumChannels, int newNumSamples);
 
+    /** For a block that is about to be overwritten whole: like setSize, but a storage that another
+        handle shares is replaced instead of copied. Returns true when new storage was made. */
+    bool setSizeForOverwrite (int newNumChannels, int newNumSamples);
+
     /** Every sample of the shape set to 0. */
     void clear();
 

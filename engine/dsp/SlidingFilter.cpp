@@ -26,6 +26,14 @@ void SlidingFilter<T>::Window::reserve (size_t capacity)
 template <typename T>
 Signal<T> SlidingFilter<T>::process (const Signal<T>& input)
 {
+    Signal<T> output;
+    process (input, output);
+    return output;
+}
+
+template <typename T>
+void SlidingFilter<T>::process (const Signal<T>& input, Signal<T>& output)
+{
     if (input.numChannels != numChannels)
     {
         // Channels that stay keep their windows; added ones start empty.
@@ -37,10 +45,13 @@ Signal<T> SlidingFilter<T>::process (const Signal<T>& input)
     }
 
     if (input.isEmpty() || numChannels == 0)
-        return input;
+    {
+        output = input;
+        return;
+    }
 
     const int64_t width = std::max (windowLength, 1);
-    Signal<T> output (numChannels, input.numSamples);
+    output.setSizeForOverwrite (numChannels, input.numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto& window = windows[static_cast<size_t> (channel)];
@@ -54,7 +65,6 @@ Signal<T> SlidingFilter<T>::process (const Signal<T>& input)
     }
 
     sampleCounter += input.numSamples;
-    return output;
 }
 
 template <typename T>

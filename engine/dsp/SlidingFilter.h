@@ -25,6 +25,10 @@ public:
     /** The running extremum, with the input's shape. A window below 1 counts as 1. */
     Signal<T> process (const Signal<T>& input);
 
+    /** The same into output, whose storage is reused when it is unshared and large enough: a caller
+        that keeps its output handle runs without allocating. */
+    void process (const Signal<T>& input, Signal<T>& output);
+
     /** Every channel restarts from an empty window and the sample count from 0; windowLength and mode
         stay. */
     void reset() noexcept;

@@ -115,3 +115,27 @@ TEST (Delay, AChannelChangeOrAResetByTheOwnerRestartsFromZeros)
     const auto restarted = delay.process (makeSignal ({ { 1, 1 }, { 1, 1 } }));
     EXPECT_EQ (samplesOf (restarted, 1), (std::vector<float> { 0, 0 }));
 }
+
+TEST (Delay, WritesIntoAKeptOutputHandleWithoutTouchingOnesHandedOn)
+{
+    Delay<float> delay;
+    delay.delayLength = 1;
+    Signal<float> output;
+    delay.process (makeSignal ({ { 1, 2, 3 } }), output);
+    EXPECT_EQ (samplesOf (output), (std::vector<float> { 0, 1, 2 }));
+    const auto* storage = output.storage.get();
+
+    delay.process (makeSignal ({ { 4, 5 } }), output);
+    EXPECT_EQ (output.storage.get(), storage);
+    EXPECT_EQ (samplesOf (output), (std::vector<float> { 3, 4 }));
+
+    const auto handedOn = output;
+    delay.process (makeSignal ({ { 6, 7 } }), output);
+    EXPECT_EQ (samplesOf (handedOn), (std::vector<float> { 3, 4 }));
+    EXPECT_EQ (samplesOf (output), (std::vector<float> { 5, 6 }));
+
+    auto block = makeSignal ({ { 8, 9 } });
+    delay.process (block, block);
+    EXPECT_EQ (samplesOf (block), (std::vector<float> { 7, 8 }));
+    EXPECT_EQ (samplesOf (delay.process (makeSignal ({ { 0 } }))), (std::vector<float> { 9 }));
+}

@@ -163,3 +163,17 @@ TEST (Signal, HandlesOnTwoThreadsShareStorageSafely)
     for (const auto& copy : handedOn)
         ASSERT_EQ (copy.getReadPointer (1)[255], 355.0f);
 }
+
+TEST (Signal, SetSizeForOverwriteReplacesSharedStorageInsteadOfCopyingIt)
+{
+    auto signal = makeCountingSignal (2, 8);
+    const auto* own = signal.storage.get();
+    EXPECT_FALSE (signal.setSizeForOverwrite (2, 4));
+    EXPECT_EQ (signal.storage.get(), own);
+
+    const auto handedOn = signal;
+    EXPECT_TRUE (signal.setSizeForOverwrite (2, 4));
+    EXPECT_NE (signal.storage, handedOn.storage);
+    EXPECT_EQ (signal.storage->numSamples, 4);
+    EXPECT_EQ (handedOn.getReadPointer (1)[3], 103.0f);
+}

@@ -115,3 +115,29 @@ TEST (SlidingFilter, ChannelsThatStayKeepTheirWindowsAndResetEmptiesThem)
     filter.process (makeBlock ({ 0 }, 1));
     EXPECT_EQ (samplesOf (filter.process (makeBlock ({ -5 }, 2)), 1), (std::vector<float> { -10 }));
 }
+
+TEST (SlidingFilter, ReusesAKeptOutputHandleButNeverWritesOneThatWasHandedOn)
+{
+    SlidingFilter<float> filter;
+    filter.windowLength = 2;
+    filter.mode = 1;
+
+    Signal<float> output;
+    filter.process (makeBlock ({ 4, 3, 5 }), output);
+    EXPECT_EQ (samplesOf (output), (std::vector<float> { 4, 3, 3 }));
+    const auto* storage = output.storage.get();
+
+    filter.process (makeBlock ({ 6, 7 }), output);
+    EXPECT_EQ (output.storage.get(), storage);
+    EXPECT_EQ (samplesOf (output), (std::vector<float> { 5, 6 }));
+
+    const auto handedOn = output;
+    filter.process (makeBlock ({ 1, 1 }), output);
+    EXPECT_EQ (samplesOf (handedOn), (std::vector<float> { 5, 6 }));
+    EXPECT_EQ (samplesOf (output), (std::vector<float> { 1, 1 }));
+
+    // In place: the input block itself receives the result.
+    auto block = makeBlock ({ 9, 0, 2 });
+    filter.process (block, block);
+    EXPECT_EQ (samplesOf (block), (std::vector<float> { 1, 0, 0 }));
+}
