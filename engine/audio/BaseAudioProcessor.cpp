@@ -56,9 +56,16 @@ ProcessorParameter* BaseAudioProcessor::findParameter (int index)
     if (index < 0 || index >= getNumParameters())
         throw std::out_of_range ("Parameter index");
 
+    return parameterAt (index);
+}
+
+ProcessorParameter* BaseAudioProcessor::parameterAt (int index) const noexcept
+{
     // A subclass may report more parameters than its vector holds: those indexes have none.
-    const auto position = static_cast<size_t> (index);
-    return position < parameters.size() ? parameters[position] : nullptr;
+    if (index < 0 || static_cast<size_t> (index) >= parameters.size())
+        return nullptr;
+
+    return parameters[static_cast<size_t> (index)];
 }
 
 void BaseAudioProcessor::getParameterRange (int index, float& min, float& max)
@@ -75,10 +82,7 @@ void BaseAudioProcessor::getParameterRange (int index, float& min, float& max)
 
 bool BaseAudioProcessor::hasParameter (int index)
 {
-    if (index < 0 || index >= getNumParameters() || static_cast<size_t> (index) >= parameters.size())
-        return false;
-
-    return parameters[static_cast<size_t> (index)] != nullptr;
+    return index < getNumParameters() && parameterAt (index) != nullptr;
 }
 
 float BaseAudioProcessor::getParameterValue (int index)
@@ -126,19 +130,16 @@ void BaseAudioProcessor::resetParameter (int index)
 
 ParameterInfo BaseAudioProcessor::getParameterInfo (int index)
 {
-    if (! hasParameter (index) || index < 0 || static_cast<size_t> (index) >= parameters.size())
-        return {};
-
-    const auto* parameter = parameters[static_cast<size_t> (index)];
+    const auto* parameter = hasParameter (index) ? parameterAt (index) : nullptr;
     return parameter != nullptr ? parameter->getInfo() : ParameterInfo {};
 }
 
 std::string BaseAudioProcessor::getParameterText (int index, float value)
 {
-    if (! hasParameter (index))
+    const auto* parameter = hasParameter (index) ? parameterAt (index) : nullptr;
+    if (parameter == nullptr)
         return {};
 
-    const auto* parameter = parameters[static_cast<size_t> (index)];
     if (parameter->valueToText)
         return parameter->valueToText (value);
 

@@ -169,6 +169,9 @@ private:
     /** Throws std::out_of_range "Parameter index" outside getNumParameters; null without a parameter. */
     ProcessorParameter* findParameter (int index);
 
+    /** Null outside the vector or without a parameter; never throws. */
+    ProcessorParameter* parameterAt (int index) const noexcept;
+
     ConcurrentListenerList<Listener> listeners;
 };
 } // namespace vexo::audio
