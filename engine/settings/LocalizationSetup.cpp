@@ -1,0 +1,147 @@
+#include "engine/settings/LocalizationSetup.h"
+
+#include "engine/core/TranslateHook.h"
+#include "engine/settings/ApplicationDataFolders.h"
+#include "engine/settings/Localization.h"
+
+#include <cstdlib>
+
+namespace vexo
+{
+namespace
+{
+const char* const lastResortName = "Morvane";
+
+juce::String readEnvironment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+// "de_AT.UTF-8@euro" -> "de-AT"
+juce::String localeNameToDisplayLanguage (const juce::String& localeName)
+{
+    return localeName.upToFirstOccurrenceOf (".", false, false)
+        .upToFirstOccurrenceOf ("@", false, false)
+        .replaceCharacter ('_', '-');
+}
+
+bool isUsableFileNamePart (const juce::String& part)
+{
+    return part.isNotEmpty() && part != "." && part != ".." && ! part.containsChar ('/');
+}
+} // namespace
+
+const char* const LocalizationSetup::languageKey = "UI-Language";
+
+juce::String LocalizationSetup::getSystemDisplayLanguage()
+{
+    // The framework asks nl_langinfo here, which yields language names ("German") rather than codes and
+    // switches the process locale while it does; the locale variables give the user's choice directly.
+    juce::String localeName;
+
+    for (const auto* variable : { "LC_ALL", "LC_MESSAGES", "LANG" })
+    {
+        localeName = readEnvironment (variable);
+
+        if (localeName.isNotEmpty())
+            break;
+    }
+
+    if (localeName.isEmpty() || localeName == "C" || localeName == "POSIX" || localeName.startsWith ("C."))
+        return "en";
+
+    // LANGUAGE lists the preferred message languages in order; it applies whenever a locale is chosen.
+    const auto preferred = readEnvironment ("LANGUAGE").upToFirstOccurrenceOf (":", false, false);
+
+    if (preferred.isNotEmpty())
+        localeName = preferred;
+
+    return localeNameToDisplayLanguage (localeName);
+}
+
+juce::String LocalizationSetup::getDefaultLanguageCode (const juce::String& displayLanguage)
+{
+    const auto language = displayLanguage.upToFirstOccurrenceOf ("-", false, false);
+    const auto region = displayLanguage.fromFirstOccurrenceOf ("-", false, false);
+
+    if (! language.equalsIgnoreCase ("zh"))
+        return language;
+
+    const bool traditional = region.equalsIgnoreCase ("hk") || region.equalsIgnoreCase ("tw") || region.equalsIgnoreCase ("mo");
+    return language + (traditional ? "-hant" : "-hans");
+}
+
+juce::File LocalizationSetup::getLocalizationFile (const juce::String& name, const juce::String& code)
+{
+    // The stored code comes from a file the user can edit: it must only ever pick a file in this folder.
+    const auto folderName = name.replaceCharacter (':', ' ');
+    const auto fileName = name.removeCharacters (" :") + "_" + code + ".loc";
+
+    if (! isUsableFileNamePart (folderName) || ! isUsableFileNamePart (fileName))
+        return {};
+
+    return ApplicationDataFolders::getMakerFolder (true).getChildFile (folderName).getChildFile ("Localization").getChildFile (fileName);
+}
+
+juce::File LocalizationSetup::findLocalizationFile (const juce::String& code, const juce::String& processorName, const PropertyContainer& processorProperties)
+{
+    juce::StringArray names { processorName };
+
+    if (processorProperties.isPropertyOfType<std::string> (suiteNamePropertyId))
+        names.add (juce::String::fromUTF8 (processorProperties.getProperty (suiteNamePropertyId).get<std::string>().c_str()));
+
+    names.add (lastResortName);
+
+    for (const auto& name : names)
+    {
+        const auto file = getLocalizationFile (name, code);
+
+        if (file != juce::File() && file.existsAsFile())
+            return file;
+    }
+
+    return {};
+}
+
+void LocalizationSetup::setupLocalization (const juce::PropertySet& propertiesFile,
+                                           const juce::String& processorName,
+                                           const PropertyContainer& processorProperties,
+                                           const juce::String& displayLanguage)
+{
+    const auto code = propertiesFile.containsKey (languageKey) ? propertiesFile.getValue (languageKey)
+                                                                : getDefaultLanguageCode (displayLanguage);
+
+    const auto file = findLocalizationFile (code, processorName, processorProperties);
+    localization::setCurrentLanguage (code.toStdString());
+    loadTranslations (file);
+    localization::setTranslateFunction (translateWithLocalisedStrings);
+}
+
+void LocalizationSetup::storeCurrentLanguage (juce::PropertySet& propertiesFile)
+{
+    propertiesFile.setValue (languageKey, juce::String (localization::getStoredLanguageCode (localization::getCurrentLanguage())));
+}
+
+std::string LocalizationSetup::translateWithLocalisedStrings (const std::string& text)
+{
+    // juce::translate reads the current mappings under the framework's lock.
+    return juce::translate (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))).toStdString();
+}
+
+void LocalizationSetup::loadTranslations (const juce::File& file)
+{
+    std::unique_ptr<juce::LocalisedStrings> mappings;
+
+    if (file.existsAsFile() && file.getSize() <= maximumTranslationFileSize)
+    {
+        const auto text = file.loadFileAsString();
+
+        if (text.isNotEmpty())
+            mappings = std::make_unique<juce::LocalisedStrings> (text, false);
+    }
+
+    // Takes the framework's lock; the previous mappings are deleted.
+    juce::LocalisedStrings::setCurrentMappings (mappings.release());
+}
+} // namespace vexo
