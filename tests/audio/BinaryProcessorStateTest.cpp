@@ -7,13 +7,12 @@
 
 using vexo::files::MemoryStream;
 using vexo::test::CustomDataProcessor;
+using vexo::test::changedValues;
 using vexo::test::NineParameterProcessor;
 using vexo::test::ProcessorEvents;
 
 namespace
 {
-const std::vector<float> changedValues { -3.5f, -6.0f, -0.3f, 250.0f, 4.0f, 50.0f, 4.0f, 1.0f, 0.0f };
-
 std::shared_ptr<MemoryStream> stateOf (vexo::audio::BaseAudioProcessor& processor)
 {
     auto stream = std::make_shared<MemoryStream>();

@@ -11,6 +11,10 @@
 
 namespace vexo::test
 {
+/** Two sets of values of the nine parameters, each inside the ranges and away from the defaults. */
+inline const std::vector<float> changedValues { -3.5f, -6.0f, -0.3f, 250.0f, 4.0f, 50.0f, 4.0f, 1.0f, 0.0f };
+inline const std::vector<float> otherValues { 6.0f, -12.0f, -1.0f, 20.0f, 2.0f, 0.0f, 2.0f, 0.0f, 1.0f };
+
 /** A processor with nine parameters of the three kinds, like the limiter's, for state and preset tests. */
 class NineParameterProcessor : public vexo::audio::BaseAudioProcessor
 {

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "engine/audio/Uuid.h"
+#include "engine/files/MemoryStream.h"
+#include "engine/settings/PresetEntry.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace vexo
+{
+class BasePropertyRepresentation;
+struct SettingsKey;
+
+namespace audio
+{
+    class BaseAudioProcessor;
+}
+
+/**
+    The preset and settings service of a processor: the preset folders, the menu tree and program list
+    behind them, the current preset, preset XML and files, and undo, redo and A/B snapshots.
+
+    A processor that offers these inherits this class next to BaseAudioProcessor and calls initialise
+    with itself from its constructor; everyone else finds it by a dynamic cast of the processor.
+    Message thread only; there is no lock.
+*/
+class ProcessorSettingsManager
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** The current preset name was set with notification. */
+        virtual void presetChanged (const juce::String& presetName) = 0;
+    };
+
+    ProcessorSettingsManager();
+    virtual ~ProcessorSettingsManager();
+
+    ProcessorSettingsManager (const ProcessorSettingsManager&) = delete;
+    ProcessorSettingsManager& operator= (const ProcessorSettingsManager&) = delete;
+
+    /** Rows of the processor's own settings for the Preferences page; none by default. */
+    virtual void getPreferencesProperties (std::list<std::shared_ptr<BasePropertyRepresentation>>& properties);
+
+    /** Processor properties to persist in the properties file; none by default. */
+    virtual void getSettingsKeys (std::list<SettingsKey>& keys);
+
+    /** A processor that reads its presets itself returns true; the default reads the parameters. */
+    virtual bool handlePresetXml (const juce::XmlElement& preset);
+
+    /** Binds the manager to its processor: stores the start-up state as the A/B alternate, finds the
+        preset folders (creating the user folder), scans them and selects the reset entry. */
+    void initialise (audio::BaseAudioProcessor* processorToServe);
+
+    //==============================================================================
+    // Selection and naming
+
+    /** Records an undo step, then selects index: the reset entry resets every parameter, any other
+        index loads that preset file. An index outside the list is stored and nothing else happens. */
+    void setCurrentPreset (int index);
+    void loadPreviousPreset();
+    void loadNextPreset();
+
+    /** Every parameter back to its default, one host gesture each; custom data emptied. */
+    void resetToDefaults();
+
+    int getCurrentPresetIndex() const noexcept { return currentPresetIndex; }
+    int getNumPresets() const noexcept { return programList.size(); }
+
+    /** The name of a program-list entry; empty outside the list. */
+    juce::String getPresetName (int index) const;
+
+    /** Renames an entry (and the current name when it is the current entry) without notification. */
+    void setPresetName (int index, const juce::String& name);
+
+    juce::String getCurrentPresetName() const { return currentPresetName; }
+
+    /** Sets the current name and tells every listener. */
+    void setCurrentPresetName (const juce::String& name);
+
+    juce::File getUserPresetFolder() const { return userPresetFolder; }
+    juce::File getFactoryPresetFolder() const { return factoryPresetFolder; }
+
+    /** Whether name (from a file, the clipboard or the user) can name a file in a preset folder:
+        not empty, no folder separators, no control characters, not starting with "." (which would
+        also hide it from the scan). A name is never taken as a path. */
+    static bool isValidPresetFileName (const juce::String& name);
+
+    /** The file of the user preset called name, or a default File when the name is not valid. */
+    juce::File getUserPresetFile (const juce::String& name) const;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    //==============================================================================
+    // Tree, program list and search
+
+    /** Rescans both preset folders into the tree and the program list. */
+    void buildPresetTree();
+    juce::ValueTree getPresetTree() const { return presetTree; }
+    const juce::Array<PresetEntry>& getProgramList() const noexcept { return programList; }
+
+    /** Entries whose names contain text, ignoring case, in list order. */
+    void findPresets (const juce::String& text, std::vector<PresetEntry>& results) const;
+
+    //==============================================================================
+    // Preset XML and preset files
+
+    /** The preset document of the current state; "preset-name" only when presetName is not empty. */
+    std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& presetName);
+
+    /** Applies a preset document. A document without "ParameterSettings", or one that belongs to
+        another processor (or whose "processor-id" cannot be read), changes nothing and gives false.
+        Otherwise every parameter is reset and then set from the document. */
+    bool applyPresetXml (const juce::XmlElement& preset);
+
+    std::unique_ptr<juce::XmlElement> createCustomDataXml();
+    bool applyCustomDataXml (const juce::XmlElement& customData);
+
+    /** Writes the current state as a preset file; on success the file's name becomes the current name. */
+    bool savePresetFile (const juce::File& file);
+
+    /** Loads a preset file; the current name becomes presetName, or the file's name when that is empty.
+        A file that cannot be read or parsed, or that is refused, gives false. */
+    bool loadPresetFile (const juce::File& file, const juce::String& presetName);
+
+    //==============================================================================
+    // Snapshots, undo, redo and A/B
+
+    /** Writes the state and the current name from position 0 of stream. */
+    bool writeSnapshot (std::shared_ptr<vexo::files::MemoryStream> stream);
+
+    /** Restores a snapshot. A stream that is cut short or damaged changes nothing and gives false;
+        a stream that holds only a state restores the values and keeps the current name. */
+    bool restoreSnapshot (std::shared_ptr<vexo::files::MemoryStream> stream);
+
+    void pushUndoState();
+    void undo();
+    void redo();
+    bool canUndo() const noexcept { return ! undoStates.empty(); }
+    bool canRedo() const noexcept { return ! redoStates.empty(); }
+
+    /** The current and the stored alternate state change places. */
+    void switchABSettings();
+
+    /** The stored alternate becomes a copy of the current state. */
+    void copyABSettings();
+
+private:
+    std::shared_ptr<vexo::files::MemoryStream> makeSnapshot();
+    bool restoreAndDrop (std::list<std::shared_ptr<vexo::files::MemoryStream>>& from,
+                         std::list<std::shared_ptr<vexo::files::MemoryStream>>& saveCurrentTo);
+    void notifyPresetChanged();
+    bool isAcceptedProcessorId (const juce::String& text) const;
+    void applyParameterSettings (const juce::XmlElement& parameterSettings);
+
+    audio::BaseAudioProcessor* processor = nullptr;
+    std::list<Listener*> listeners;
+    std::shared_ptr<vexo::files::MemoryStream> alternateSnapshot;
+    std::list<std::shared_ptr<vexo::files::MemoryStream>> undoStates, redoStates;
+    std::list<Uuid> acceptedProcessorIds;
+    juce::String makerName { "Vexo Digital" };
+    std::uint32_t snapshotFormatId[2] = { 0x0943473Eu, 0x8704AF4Au };
+    int currentPresetIndex = 0;
+    juce::String currentPresetName;
+    juce::Array<PresetEntry> programList;
+    juce::File factoryPresetFolder, userPresetFolder;
+    juce::ValueTree presetTree { "Root" };
+    int resetPresetIndex = 0;
+};
+} // namespace vexo
