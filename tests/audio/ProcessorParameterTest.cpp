@@ -26,11 +26,19 @@ TEST (RoundToNearest, HalvesGoToTheEvenNeighbour)
         EXPECT_EQ (roundToNearest (c.input), c.expected) << c.input;
 }
 
-TEST (RoundToNearest, NonFiniteGivesZero)
+TEST (RoundToNearest, BeyondTheIntRangeSaturatesAndNaNGivesZero)
 {
+    constexpr int largest = std::numeric_limits<int>::max();
+    constexpr int smallest = std::numeric_limits<int>::min();
+
     EXPECT_EQ (roundToNearest (std::numeric_limits<float>::quiet_NaN()), 0);
-    EXPECT_EQ (roundToNearest (std::numeric_limits<float>::infinity()), 0);
-    EXPECT_EQ (roundToNearest (-std::numeric_limits<float>::infinity()), 0);
+    EXPECT_EQ (roundToNearest (std::numeric_limits<float>::infinity()), largest);
+    EXPECT_EQ (roundToNearest (-std::numeric_limits<float>::infinity()), smallest);
+    EXPECT_EQ (roundToNearest (4294967296.0f), largest);
+    EXPECT_EQ (roundToNearest (1.0e20f), largest);
+    EXPECT_EQ (roundToNearest (-2147483648.0f), smallest);
+    EXPECT_EQ (roundToNearest (-1.0e20f), smallest);
+    EXPECT_EQ (roundToNearest (2147483520.0f), 2147483520);
 }
 
 TEST (TypedProcessorParameter, FreshParametersAreZeroAndOnlyIntAndBoolAreDiscrete)
@@ -84,7 +92,8 @@ TEST (TypedProcessorParameter, IntRoundsThenClamps)
     {
         float input;
         float expected;
-    } cases[] = { { 2.5f, 2.0f }, { 3.5f, 4.0f }, { 0.2f, 1.0f }, { 9.0f, 4.0f }, { 1.51f, 2.0f }, { -100.0f, 1.0f } };
+    } cases[] = { { 2.5f, 2.0f }, { 3.5f, 4.0f }, { 0.2f, 1.0f }, { 9.0f, 4.0f }, { 1.51f, 2.0f }, { -100.0f, 1.0f },
+                  { 4294967298.0f, 4.0f }, { -4294967296.0f, 1.0f } };
 
     for (const auto& c : cases)
     {
@@ -103,7 +112,7 @@ TEST (TypedProcessorParameter, BoolIsTrueForAnythingThatRoundsAwayFromZero)
         float input;
         bool expected;
     } cases[] = { { 0.5f, false }, { 0.6f, true }, { -0.7f, true }, { 0.51f, true }, { -1.0f, true }, { 0.0f, false },
-                  { 7.0f, true } };
+                  { 7.0f, true }, { 4294967296.0f, true }, { -4294967296.0f, true } };
 
     for (const auto& c : cases)
     {
