@@ -155,22 +155,6 @@ VEXO_VECTOR_CLONES void minimumInPlace (const float* source, float* inOut, int n
         inOut[i] = source[i] < inOut[i] ? source[i] : inOut[i];
 }
 
-VEXO_VECTOR_CLONES float maximum (const float* source, int n) noexcept
-{
-    float result = -std::numeric_limits<float>::infinity();
-    for (int i = 0; i < n; ++i)
-        result = source[i] > result ? source[i] : result;
-    return result;
-}
-
-VEXO_VECTOR_CLONES float minimum (const float* source, int n) noexcept
-{
-    float result = std::numeric_limits<float>::infinity();
-    for (int i = 0; i < n; ++i)
-        result = source[i] < result ? source[i] : result;
-    return result;
-}
-
 namespace
 {
 // Eight running sums in a fixed order: vectorises without -ffast-math and gives the same result on
@@ -193,6 +177,41 @@ Sum sumOfProducts (const Element* a, const Element* b, int n) noexcept
          + ((partial[2] + partial[6]) + (partial[3] + partial[7])) + tail;
 }
 } // namespace
+
+namespace
+{
+// Eight running extremes, like the sums above; a NaN never wins a comparison, so it is skipped.
+template <bool findsMaximum>
+float extreme (const float* source, int n) noexcept
+{
+    constexpr int lanes = 8;
+    constexpr float start = findsMaximum ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    const auto better = [] (float x, float current) { return findsMaximum ? x > current : x < current; };
+
+    float partial[lanes] = { start, start, start, start, start, start, start, start };
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int lane = 0; lane < lanes; ++lane)
+            partial[lane] = better (source[i + lane], partial[lane]) ? source[i + lane] : partial[lane];
+
+    float result = start;
+    for (; i < n; ++i)
+        result = better (source[i], result) ? source[i] : result;
+    for (float value : partial)
+        result = better (value, result) ? value : result;
+    return result;
+}
+} // namespace
+
+VEXO_VECTOR_CLONES float maximum (const float* source, int n) noexcept
+{
+    return extreme<true> (source, n);
+}
+
+VEXO_VECTOR_CLONES float minimum (const float* source, int n) noexcept
+{
+    return extreme<false> (source, n);
+}
 
 VEXO_VECTOR_CLONES float l2Norm (const float* source, int n) noexcept
 {
