@@ -86,6 +86,22 @@ TEST_F (PresetFolders, MissingFoldersLeaveOnlyTheResetEntryAndRebuildingStartsAf
     EXPECT_EQ (listNames(), "Reset");
 }
 
+TEST_F (PresetFolders, FactoryAndFixedNamesAreTranslatedUserNamesAreNot)
+{
+    touch (factory.getChildFile ("Loud/a.xml"));
+    touch (user.getChildFile ("a.xml"));
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "language: Test\n\"Factory presets\" = \"Werk\"\n\"User presets\" = \"Eigene\"\n"
+        "\"Reset\" = \"Zurueck\"\n\"a\" = \"A-translated\"\n\"Loud\" = \"Laut\"\n", false));
+
+    build();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    EXPECT_EQ (describe (tree.getChild (0)), "Werk[Laut[A-translated#1] Zurueck#0]");
+    EXPECT_EQ (describe (tree.getChild (1)), "Eigene[a#2]");
+    EXPECT_EQ (listNames(), "Zurueck,A-translated,a");
+}
+
 TEST (PresetFolderScannerNames, NameIsTheFileNameUpToItsLastDot)
 {
     EXPECT_EQ (PresetFolderScanner::nameFromPath ("/p/My.Preset.old.xml"), "My.Preset.old");

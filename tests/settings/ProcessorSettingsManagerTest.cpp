@@ -142,9 +142,25 @@ TEST_F (SettingsManagerTest, SavedFileLoadsBackWithItsNameAndFolder)
     EXPECT_EQ (product.getCurrentPresetName(), "Loud.master");
     EXPECT_TRUE (product.names.names.isEmpty());
 
-    const auto text = file.loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Preset>\r\n"));
-    EXPECT_FALSE (text.contains ("preset-name"));
+    const auto expectedText = juce::StringArray ({
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "",
+        "<Preset>",
+        "  <ParameterSettings processor-id=\"328e1182-ba46-447d-8ebe2c5f209aaee6\">",
+        "    <Parameter id=\"0\" unit=\"dB\" value=\"-3.5\" name=\"Input gain\"/>",
+        "    <Parameter id=\"1\" unit=\"dB\" value=\"-6.0\" name=\"Threshold\"/>",
+        "    <Parameter id=\"2\" unit=\"dB\" value=\"-0.300000011920929\" name=\"Ceiling\"/>",
+        "    <Parameter id=\"3\" unit=\"ms\" value=\"250.0\" name=\"Release\"/>",
+        "    <Parameter id=\"4\" unit=\"ms\" value=\"4.0\" name=\"Look-ahead time\"/>",
+        "    <Parameter id=\"5\" unit=\"%\" value=\"50.0\" name=\"Stereo link\"/>",
+        "    <Parameter id=\"6\" unit=\"x\" value=\"4.0\" name=\"Oversampling\"/>",
+        "    <Parameter id=\"7\" unit=\"\" value=\"1.0\" name=\"Auto release\"/>",
+        "    <Parameter id=\"8\" unit=\"\" value=\"0.0\" name=\"True peak\"/>",
+        "  </ParameterSettings>",
+        "  <CustomData/>",
+        "</Preset>",
+        "" }).joinIntoString ("\r\n");
+    EXPECT_EQ (file.loadFileAsString(), expectedText);
 
     product.setValues (otherValues);
     EXPECT_TRUE (product.loadPresetFile (file, {}));
