@@ -247,6 +247,12 @@ TEST_F (SettingsManagerTest, PresetWithoutProcessorIdIsAppliedAndItsNameAnnounce
     EXPECT_TRUE (product.applyPresetXml (*preset));
     EXPECT_EQ (product.getParameterValue (1), -9.0f);
     EXPECT_EQ (product.names.names.joinIntoString ("|"), "Pasted");
+
+    // The usual five-group form and upper-case digits name the same processor.
+    const auto fiveGroups = juce::parseXML (presetText ("<Parameter id=\"1\" value=\"-8\"/>",
+                                                        "328E1182-BA46-447D-8EBE-2C5F209AAEE6"));
+    EXPECT_TRUE (product.applyPresetXml (*fiveGroups));
+    EXPECT_EQ (product.getParameterValue (1), -8.0f);
 }
 
 TEST_F (SettingsManagerTest, SelectionWalksTheProgramListAndWrapsThroughReset)
