@@ -1,4 +1,5 @@
 #include "engine/dsp/LimiterGainComputer.h"
+#include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@ using vexo::audio::Signal;
 
 namespace
 {
-Signal<float> makeSignal (const std::vector<std::vector<float>>& rows)
-{
-    Signal<float> signal (static_cast<int> (rows.size()), static_cast<int> (rows.front().size()));
-    for (size_t c = 0; c < rows.size(); ++c)
-        for (size_t i = 0; i < rows[c].size(); ++i)
-            signal.getWritePointer (static_cast<int> (c))[i] = rows[c][i];
-    return signal;
-}
+using vexo::audio::testing::makeSignal;
 
 LimiterGainComputer::Settings plainSettings()
 {

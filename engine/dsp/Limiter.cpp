@@ -1,0 +1,322 @@
+#if __has_include("engine/dsp/SampleRateConversion.h") // until the converter lands
+#include "engine/dsp/Limiter.h"
+
+#include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/LimiterScratch.h"
+#include "engine/dsp/NumericHelpers.h"
+#include "engine/dsp/SignalFunctions.h"
+#include "engine/dsp/VectorPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vexo::audio
+{
+namespace
+{
+constexpr int upSamplingFactorIndex = 3;
+constexpr int linearInterpolationIndex = 4;
+
+ChannelLayout atRate (ChannelLayout layout, double sampleRate)
+{
+    layout.sampleRate = sampleRate;
+    return layout;
+}
+
+/** |x| with anything not finite counted as silence: the level path must stay sound. */
+void finiteMagnitude (const float* source, float* destination, int n) noexcept
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i)
+    {
+        const float magnitude = std::fabs (source[i]);
+        destination[i] = magnitude <= largest ? magnitude : 0.0f;
+    }
+}
+
+/** source × gain with anything not finite afterwards (NaN, infinity, overflow) counted as silence. */
+void finiteGain (const float* source, float gain, float* destination, int n) noexcept
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i)
+    {
+        const float value = source[i] * gain;
+        destination[i] = std::fabs (value) <= largest ? value : 0.0f;
+    }
+}
+} // namespace
+
+Limiter::Limiter()
+{
+    lookAheadTime.isAutomatable = false;
+    parameters = { &inputLevel,  &outputLevel,        &attackTime,
+                   &releaseTime, &lookAheadTime,      &peakChannelLinking,
+                   &compressorChannelLinking, &oversampling, &autoRelease };
+
+    upConverter.setParameterValue (linearInterpolationIndex, 0.0f, nullptr, true);
+    downConverter.setParameterValue (linearInterpolationIndex, 0.0f, nullptr, true);
+    downConverter.setParameterValue (upSamplingFactorIndex, 1.0f, nullptr, true);
+    holdFilter.mode = SlidingFilter<float>::minimumMode;
+    factorInUse = oversampling.value.load();
+}
+
+Limiter::~Limiter() = default;
+
+bool Limiter::prepare (const ChannelLayout& input, const ChannelLayout& output)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    BaseAudioProcessor::prepare (input, output);
+    if (! (inputLayout.sampleRate == outputLayout.sampleRate))
+        return false;
+
+    gainComputer.resetState (numInputChannels());
+    updateOversampling();
+    reset();
+    return true;
+}
+
+LatencyInfo Limiter::getLatencyInfo()
+{
+    LatencyInfo info;
+    const int factor = factorInUse.load();
+    if (factor < 2)
+    {
+        info.lookAheadLatency = lookAheadLength.load();
+        return info;
+    }
+    info.filterLatency = upConverter.getLatencyInfo().filterLatency + downConverter.getLatencyInfo().filterLatency;
+    info.lookAheadLatency = lookAheadLength.load() / factor;
+    return info;
+}
+
+void Limiter::reset()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    delay.numChannels = 0;
+    if (smoother != nullptr)
+        primeSmoother (std::vector<float> (static_cast<size_t> (numInputChannels()), decibelsToGain (inputLevel.value.load())));
+    holdFilter.reset();
+    upConverter.reset();
+    downConverter.reset();
+    gainComputer.resetState (numInputChannels());
+}
+
+void Limiter::updateOversampling()
+{
+    const int factor = oversampling.value.load();
+    const double inputRate = inputLayout.sampleRate;
+    operatingRate = factor * inputRate;
+    factorInUse = factor;
+
+    upConverter.prepare (inputLayout, atRate (inputLayout, operatingRate));
+    upConverter.setParameterValue (upSamplingFactorIndex, static_cast<float> (factor), nullptr, true);
+    downConverter.prepare (atRate (inputLayout, operatingRate), inputLayout);
+    updateLookAhead();
+}
+
+void Limiter::updateLookAhead()
+{
+    const int factor = factorInUse.load();
+    const auto samplesAtInputRate = static_cast<float> (static_cast<double> (lookAheadTime.value.load())
+                                                        * inputLayout.sampleRate / 1000.0);
+    const int length = factor * std::max (3, roundToNearest (samplesAtInputRate));
+    lookAheadLength = length;
+
+    // A Hann window scaled so its taps sum to 1: the smoothed gain keeps the held gain's level.
+    auto response = makeHannWindow (length);
+    response.multiplyBy (2.0f / static_cast<float> (length));
+    smoother = makeFirFilter (duplicateFirstChannel (response, std::max (1, numInputChannels())));
+
+    std::vector<float> currentGain = gainComputer.gainState;
+    currentGain.resize (static_cast<size_t> (numInputChannels()), 1.0f);
+    primeSmoother (currentGain);
+
+    holdFilter.windowLength = length;
+    delay.delayLength = length;
+}
+
+void Limiter::primeSmoother (const std::vector<float>& channelGains)
+{
+    smoother->reset();
+    const int length = lookAheadLength.load();
+    const int numChannels = smoother->responseChannels;
+    if (length < 1 || numChannels < 1)
+        return;
+
+    Signal<float> past (numChannels, length);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto index = static_cast<size_t> (c);
+        primitives::set (index < channelGains.size() ? channelGains[index] : 1.0f, past.getWritePointer (c), length);
+    }
+    smoother->primeHistory (past);
+}
+
+Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+
+    if (oversampling.changed.exchange (false))
+        updateOversampling();
+    if (lookAheadTime.changed.exchange (false))
+        updateLookAhead();
+    for (auto* parameter : { static_cast<ProcessorParameter*> (&inputLevel), static_cast<ProcessorParameter*> (&outputLevel),
+                             static_cast<ProcessorParameter*> (&attackTime), static_cast<ProcessorParameter*> (&releaseTime),
+                             static_cast<ProcessorParameter*> (&peakChannelLinking),
+                             static_cast<ProcessorParameter*> (&compressorChannelLinking),
+                             static_cast<ProcessorParameter*> (&autoRelease) })
+        parameter->changed.store (false);
+
+    const int factor = factorInUse.load();
+    const int numChannels = input.numChannels;
+    const int numSamples = input.numSamples;
+
+    if (input.isEmpty())
+        return Signal<float>();
+    if (smoother == nullptr || numChannels != numInputChannels() || numChannels < 1)
+        return Signal<float> (numChannels, numSamples, 0.0f);
+
+    // Input gain, with every sample that is not finite counted as silence, so that neither the level
+    // path nor the look-ahead line ever carries NaN or infinity.
+    Signal<float> x = input;
+    if (! bypassed)
+    {
+        prepareScratch (gainedInput, numChannels, numSamples);
+        const float inputGain = decibelsToGain (inputLevel.value.load());
+        for (int c = 0; c < numChannels; ++c)
+            finiteGain (input.getReadPointer (c), inputGain, gainedInput.getWritePointer (c), numSamples);
+        x = gainedInput;
+    }
+
+    const Signal<float> u = factor >= 2 ? upConverter.process (x, false) : x;
+    if (u.isEmpty())
+        return Signal<float>(); // the up-converter is still filling: nothing to limit yet
+    const Signal<float> delayed = delay.process (u);
+    const int n = u.numSamples;
+
+    prepareScratch (level, numChannels, n);
+    for (int c = 0; c < numChannels; ++c)
+        finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
+
+    // Compressor gain, linked.
+    gainComputer.computeGain (level, compressorGain, currentGainSettings());
+    LimiterGainComputer::linkChannelsInPlace (compressorChannelLinking.value.load(), compressorGain);
+
+    // The gain that brings what the compressor leaves over full scale down to it, linked, then the
+    // product of both stages.
+    prepareScratch (combinedGain, numChannels, n);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* a = level.getReadPointer (c);
+        const float* g1 = compressorGain.getReadPointer (c);
+        float* g2 = combinedGain.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            const float remaining = a[i] * g1[i];
+            g2[i] = remaining > 1.0f ? 1.0f / remaining : 1.0f;
+        }
+    }
+    LimiterGainComputer::linkChannelsInPlace (peakChannelLinking.value.load(), combinedGain);
+    for (int c = 0; c < numChannels; ++c)
+        primitives::multiply (compressorGain.getReadPointer (c), combinedGain.getReadPointer (c),
+                              combinedGain.getWritePointer (c), n);
+
+    // Hold every reduction for the whole look-ahead, then fade into it over the same window.
+    const Signal<float> held = holdFilter.process (combinedGain);
+    const Signal<float> gain = smoother->process (held).front();
+
+    Signal<float> y = delayed;
+    if (! bypassed)
+    {
+        prepareScratch (limitedOutput, numChannels, n);
+        const float outputGain = decibelsToGain (outputLevel.value.load());
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* g = gain.getReadPointer (c);
+            const float* d = delayed.getReadPointer (c);
+            float* out = limitedOutput.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+            {
+                // A NaN left in the line from bypassed audio falls to 0 instead of passing the clip.
+                const float v = g[i] * d[i];
+                const float clipped = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : (v == v ? v : 0.0f));
+                out[i] = clipped * outputGain;
+            }
+        }
+        y = limitedOutput;
+    }
+
+    feedWriters (outputWriters, y, factor);
+    feedWriters (gainWriters, gain, factor);
+
+    if (factor < 2)
+        return y;
+
+    Signal<float> result = downConverter.process (y, false);
+    if (! bypassed)
+    {
+        // Audio that passed bypassed may still sit in the converter's filter; it must not leave
+        // a limited block as NaN or infinity.
+        for (int c = 0; c < result.numChannels && ! result.isEmpty(); ++c)
+        {
+            float* samples = result.getWritePointer (c);
+            for (int i = 0; i < result.numSamples; ++i)
+                samples[i] = std::fabs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
+        }
+    }
+    return result;
+}
+
+void Limiter::feedWriters (const std::list<BaseAudioWriter*>& writers, const Signal<float>& block, int factor)
+{
+    if (writers.empty())
+        return;
+
+    Signal<float> decimated = block;
+    if (factor >= 2)
+    {
+        decimated = Signal<float> (block.numChannels, block.numSamples / factor);
+        for (int c = 0; c < block.numChannels; ++c)
+            primitives::downSample (block.getReadPointer (c), decimated.numSamples * factor,
+                                    decimated.getWritePointer (c), factor, 0);
+    }
+    for (auto* writer : writers)
+        writer->write (decimated);
+}
+
+LimiterGainComputer::Settings Limiter::currentGainSettings() const noexcept
+{
+    LimiterGainComputer::Settings settings;
+    settings.attackMs = attackTime.value.load();
+    settings.releaseMs = releaseTime.value.load();
+    settings.autoRelease = autoRelease.value.load();
+    settings.operatingRate = operatingRate;
+    return settings;
+}
+
+Signal<float> Limiter::computeGain (const Signal<float>& levelSignal)
+{
+    return gainComputer.computeGain (levelSignal, currentGainSettings());
+}
+
+Signal<float> Limiter::linkChannels (float linkPercent, const Signal<float>& gain)
+{
+    return LimiterGainComputer::linkChannels (linkPercent, gain);
+}
+
+void Limiter::changeWriters (std::list<BaseAudioWriter*>& writers, BaseAudioWriter* writer, bool add)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    if (add)
+        writers.push_back (writer);
+    else
+        writers.remove (writer);
+}
+
+void Limiter::addOutputWriter (BaseAudioWriter* writer) { changeWriters (outputWriters, writer, true); }
+void Limiter::removeOutputWriter (BaseAudioWriter* writer) { changeWriters (outputWriters, writer, false); }
+void Limiter::addGainWriter (BaseAudioWriter* writer) { changeWriters (gainWriters, writer, true); }
+void Limiter::removeGainWriter (BaseAudioWriter* writer) { changeWriters (gainWriters, writer, false); }
+} // namespace vexo::audio
+#endif
