@@ -1,0 +1,275 @@
+// Limiter benchmark: a fixed 60 s stereo programme at 48 kHz (pink noise with sine bursts, driven
+// 12 dB above full scale, fixed seed) through the limiter in 512-sample blocks, the way the host
+// adapter runs it (oversampled output evened out by a queue primed with the filter latency).
+// For each oversampling factor: CPU time per second of audio (median of several runs), peak
+// memory, the output's sample and true peak, and the latency measured with an impulse next to the
+// latency the limiter reports.
+//
+//   limiter_bench [--runs N] [--seconds S] [--factors 1,2,4] [--write-signal file.wav]
+//   limiter_bench --measure file.wav...              sample and true peak of WAV files
+//   limiter_bench --process in.wav out.wav [--factor F | --passthrough]
+//                                                    one file through the limiter (peer script)
+
+#if __has_include("engine/dsp/SampleRateConversion.h") // until the converter lands
+
+#include "bench/LimiterBenchSupport.h"
+#include "engine/dsp/Limiter.h"
+#include "engine/dsp/SignalQueue.h"
+#include "engine/dsp/VectorPrimitives.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vexo::audio::ChannelLayout;
+using vexo::audio::Limiter;
+using vexo::audio::Signal;
+using vexo::audio::SignalQueue;
+using vexo::bench::PlanarAudio;
+
+constexpr int blockSize = 512;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
+
+double maxResidentMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return static_cast<double> (usage.ru_maxrss) / 1024.0;
+}
+
+/** The limiter driven like the host adapter drives it: fixed host blocks in, fixed host blocks out. */
+class HostedLimiter
+{
+public:
+    HostedLimiter (int factor, double sampleRate, int numChannels)
+    {
+        ChannelLayout layout;
+        layout.setNumChannels (numChannels);
+        layout.sampleRate = sampleRate;
+        limiter.setParameterValue (Limiter::oversamplingIndex, static_cast<float> (factor), nullptr, false);
+        limiter.setMaximumBlockSize (blockSize);
+        limiter.prepare (layout, layout);
+        limiter.reset();
+
+        const auto latency = limiter.getLatencyInfo();
+        filterLatency = latency.filterLatency;
+        reportedLatency = latency.filterLatency + latency.lookAheadLatency;
+        if (filterLatency > 0)
+            queue.push (Signal<float> (numChannels, filterLatency, 0.0f));
+    }
+
+    /** Processes the whole programme; the output has the input's length. */
+    PlanarAudio run (const PlanarAudio& input)
+    {
+        PlanarAudio output;
+        output.sampleRate = input.sampleRate;
+        const auto numChannels = static_cast<int> (input.channels.size());
+        const size_t total = input.numFrames();
+        output.channels.assign (input.channels.size(), std::vector<float> (total, 0.0f));
+
+        Signal<float> block;
+        for (size_t start = 0; start < total; start += blockSize)
+        {
+            const int n = static_cast<int> (std::min<size_t> (blockSize, total - start));
+            block = Signal<float> (numChannels, n);
+            for (int c = 0; c < numChannels; ++c)
+                vexo::audio::primitives::copy (input.channels[static_cast<size_t> (c)].data() + start, block.getWritePointer (c), n);
+
+            Signal<float> result = limiter.process (block, false);
+            if (filterLatency > 0)
+            {
+                queue.push (result);
+                if (queue.total < n)
+                    continue; // silent block while the queue fills
+                result = queue.pop (n);
+            }
+            for (int c = 0; c < numChannels && ! result.isEmpty(); ++c)
+                vexo::audio::primitives::copy (result.getReadPointer (c), output.channels[static_cast<size_t> (c)].data() + start,
+                                               std::min (n, result.numSamples));
+        }
+        return output;
+    }
+
+    Limiter limiter;
+    SignalQueue queue;
+    int filterLatency = 0;
+    int reportedLatency = 0;
+};
+
+/** Where an impulse comes out, in host samples. */
+int measureLatency (int factor, double sampleRate)
+{
+    PlanarAudio impulse;
+    impulse.sampleRate = sampleRate;
+    const size_t impulseAt = 2000;
+    impulse.channels.assign (2, std::vector<float> (16384, 0.0f));
+    impulse.channels[0][impulseAt] = 0.5f;
+    impulse.channels[1][impulseAt] = 0.5f;
+
+    HostedLimiter hosted (factor, sampleRate, 2);
+    const auto output = hosted.run (impulse);
+    const auto& left = output.channels[0];
+    const auto peakAt = static_cast<size_t> (std::max_element (left.begin(), left.end(), [] (float a, float b) {
+                                                 return std::abs (a) < std::abs (b);
+                                             }) - left.begin());
+    return static_cast<int> (peakAt) - static_cast<int> (impulseAt);
+}
+
+std::vector<int> parseFactors (const std::string& text)
+{
+    std::vector<int> factors;
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t comma = text.find (',', at);
+        factors.push_back (std::atoi (text.substr (at, comma - at).c_str()));
+        at = comma == std::string::npos ? text.size() : comma + 1;
+    }
+    return factors;
+}
+
+int measureFiles (const std::vector<std::string>& paths)
+{
+    for (const auto& path : paths)
+    {
+        const auto audio = vexo::bench::readWav (path);
+        std::printf ("%s seconds=%.3f sample_peak_dbfs=%.2f true_peak_dbfs=%.2f\n", path.c_str(),
+                     static_cast<double> (audio.numFrames()) / audio.sampleRate,
+                     vexo::bench::toDecibels (vexo::bench::samplePeak (audio)),
+                     vexo::bench::toDecibels (vexo::bench::truePeak (audio)));
+    }
+    return 0;
+}
+
+int processFile (const std::string& inputPath, const std::string& outputPath, int factor, bool passthrough)
+{
+    const auto input = vexo::bench::readWav (inputPath);
+    if (passthrough)
+    {
+        vexo::bench::writeFloatWav (outputPath, input);
+        return 0;
+    }
+    HostedLimiter hosted (factor, input.sampleRate, static_cast<int> (input.channels.size()));
+    vexo::bench::writeFloatWav (outputPath, hosted.run (input));
+    return 0;
+}
+
+int runBenchmark (int runs, double seconds, const std::vector<int>& factors, const std::string& signalPath)
+{
+    const double sampleRate = 48000.0;
+    const auto programme = vexo::bench::makeTestSignal (sampleRate, seconds, 12.0, 20261217);
+    if (! signalPath.empty())
+        vexo::bench::writeFloatWav (signalPath, programme);
+
+    std::printf ("signal seconds=%.1f rate=%.0f block=%d sample_peak_dbfs=%.2f true_peak_dbfs=%.2f baseline_maxrss_mb=%.1f\n",
+                 seconds, sampleRate, blockSize, vexo::bench::toDecibels (vexo::bench::samplePeak (programme)),
+                 vexo::bench::toDecibels (vexo::bench::truePeak (programme)), maxResidentMegabytes());
+    std::fflush (stdout);
+
+    for (int factor : factors)
+    {
+        std::vector<double> cpuPerSecond;
+        PlanarAudio output;
+        int reportedLatency = 0;
+        for (int run = 0; run < runs; ++run)
+        {
+            HostedLimiter hosted (factor, sampleRate, 2);
+            reportedLatency = hosted.reportedLatency;
+            const double before = threadCpuSeconds();
+            auto result = hosted.run (programme);
+            cpuPerSecond.push_back ((threadCpuSeconds() - before) / seconds);
+            if (run == 0)
+                output = std::move (result);
+        }
+        std::sort (cpuPerSecond.begin(), cpuPerSecond.end());
+
+        std::printf ("zentil F=%d cpu_ms_per_s=%.3f min_ms_per_s=%.3f maxrss_mb=%.1f sample_peak_dbfs=%.2f "
+                     "true_peak_dbfs=%.2f latency_measured=%d latency_reported=%d\n",
+                     factor, 1000.0 * cpuPerSecond[cpuPerSecond.size() / 2], 1000.0 * cpuPerSecond.front(),
+                     maxResidentMegabytes(), vexo::bench::toDecibels (vexo::bench::samplePeak (output)),
+                     vexo::bench::toDecibels (vexo::bench::truePeak (output)), measureLatency (factor, sampleRate),
+                     reportedLatency);
+        std::fflush (stdout);
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    vexo::audio::primitives::startUp(); // what the module does when it loads: FTZ and DAZ on
+
+    int runs = 5;
+    double seconds = 60.0;
+    std::vector<int> factors { 1, 2, 4 };
+    std::string signalPath;
+    try
+    {
+        for (int i = 1; i < argc; ++i)
+        {
+            const std::string argument = argv[i];
+            auto next = [&]() -> std::string {
+                if (i + 1 >= argc)
+                    throw std::runtime_error ("missing value after " + argument);
+                return argv[++i];
+            };
+            if (argument == "--runs")
+                runs = std::max (1, std::atoi (next().c_str()));
+            else if (argument == "--seconds")
+                seconds = std::max (1.0, std::atof (next().c_str()));
+            else if (argument == "--factors")
+                factors = parseFactors (next());
+            else if (argument == "--write-signal")
+                signalPath = next();
+            else if (argument == "--measure")
+                return measureFiles (std::vector<std::string> (argv + i + 1, argv + argc));
+            else if (argument == "--process")
+            {
+                const std::string inputPath = next(), outputPath = next();
+                int factor = 4;
+                bool passthrough = false;
+                for (++i; i < argc; ++i)
+                {
+                    const std::string option = argv[i];
+                    if (option == "--passthrough")
+                        passthrough = true;
+                    else if (option == "--factor" && i + 1 < argc)
+                        factor = std::atoi (argv[++i]);
+                    else
+                        throw std::runtime_error ("unknown option " + option);
+                }
+                return processFile (inputPath, outputPath, factor, passthrough);
+            }
+            else
+                throw std::runtime_error ("unknown option " + argument);
+        }
+        return runBenchmark (runs, seconds, factors, signalPath);
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf (stderr, "limiter_bench: %s\n", error.what());
+        return 1;
+    }
+}
+
+#else
+#include <cstdio>
+int main()
+{
+    std::fprintf (stderr, "limiter_bench: built without the sample-rate converter\n");
+    return 1;
+}
+#endif
