@@ -1,0 +1,233 @@
+#include "engine/dsp/SampleRateConversion.h"
+
+#include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/VectorPrimitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace vexo::audio
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// A pitch scale of 0 would ask for endless output from every input sample; below 1 % the converter
+// works as if it were 1 %, which bounds the output at 100 times the input's length (times the rate
+// ratio).
+constexpr float minimumPitchPercent = 1.0f;
+
+bool isUsableRate (double rate) noexcept
+{
+    return std::isfinite (rate) && rate > 0.0;
+}
+} // namespace
+
+SampleRateConversion::SampleRateConversion()
+{
+    linearInterpolation.name = "LinearInterpolation";
+    linearInterpolation.minValue = false;
+    linearInterpolation.maxValue = true;
+    linearInterpolation.defaultValue = false;
+    linearInterpolation.value.store (false);
+
+    parameters = { &pitchScale, &filterLengthMs, &cutOffScaling, &upSamplingFactor, &linearInterpolation };
+}
+
+SampleRateConversion::~SampleRateConversion() = default;
+
+bool SampleRateConversion::prepare (const ChannelLayout& input, const ChannelLayout& output)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    if (input.getNumChannels() != output.getNumChannels())
+        return false;
+
+    BaseAudioProcessor::prepare (input, output);
+    designFilter();
+    reset();
+    return true;
+}
+
+double SampleRateConversion::getStep() const noexcept
+{
+    const float pitch = std::max (pitchScale.value.load(), minimumPitchPercent);
+    return double (pitch) * inputLayout.sampleRate / (outputLayout.sampleRate * 100.0);
+}
+
+LatencyInfo SampleRateConversion::getLatencyInfo()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    LatencyInfo info;
+    info.filterLatency = filterLength / 2 + 1;
+    info.rateRatio = 1.0 / getStep();
+    return info;
+}
+
+void SampleRateConversion::reset()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    position = 0.0;
+    queue.clear();
+    const int numChannels = inputLayout.getNumChannels();
+    if (numChannels > 0 && filterLength / 2 > 0)
+        queue.push (Signal<float> (numChannels, filterLength / 2, 0.0f));
+}
+
+std::string SampleRateConversion::getName()
+{
+    return "ReSample";
+}
+
+void SampleRateConversion::designFilter()
+{
+    const double inputRate = inputLayout.sampleRate;
+    const double outputRate = outputLayout.sampleRate;
+    filterLength = std::max (0, roundToNearest (float (double (filterLengthMs.value.load()) * inputRate / 1000.0)));
+
+    const float pitch = std::max (pitchScale.value.load(), minimumPitchPercent);
+    float cutoff = float (std::min (outputRate * 100.0 / (double (pitch) * inputRate), 1.0));
+    if (! std::isfinite (cutoff))
+        cutoff = 1.0f;
+    cutoff *= cutOffScaling.value.load() / 100.0f;
+
+    const int rows = std::max (1, upSamplingFactor.value.load());
+    const int taps = filterLength;
+    const int centre = taps / 2;
+    const float width = 0.1f * float (taps);
+    table = Signal<double> (rows, taps);
+    zeroPhase = -1;
+
+    for (int row = 0; row < rows; ++row)
+    {
+        double* coefficients = table.getWritePointer (row);
+        const double fraction = double (row) / double (rows);
+        for (int j = 0; j < taps; ++j)
+        {
+            const double x = double (j - centre) - fraction;
+            const double a = pi * double (cutoff) * x;
+            const double sinc = a == 0.0 ? 1.0 : std::sin (a) / a;
+            const double relative = x / double (width);
+            const double window = std::exp (-0.5 * relative * relative);
+            coefficients[j] = window * double (cutoff) * sinc;
+        }
+
+        const double phase = fraction - double (centre);
+        if (phase == std::floor (phase) && cutoff == 1.0f)
+            zeroPhase = row;
+    }
+}
+
+double SampleRateConversion::computeSample (int channel, long long phase) const noexcept
+{
+    const int rows = table.numChannels;
+    const int row = int (phase % rows);
+    const auto offset = static_cast<std::ptrdiff_t> (phase / rows);
+    const double* samples = queuedSamples.getReadPointer (channel) + offset;
+    if (row == zeroPhase)
+        return samples[filterLength / 2];
+    return primitives::dotProduct (samples, table.getReadPointer (row), filterLength);
+}
+
+void SampleRateConversion::readQueue (int numSamples)
+{
+    const int numChannels = std::max (queue.numChannels, 0);
+    queuedSamples.setSize (numChannels, numSamples);
+    int written = 0;
+    int offset = queue.frontOffset;
+    for (const auto& block : queue.blocks)
+    {
+        const int count = std::min (block.numSamples - offset, numSamples - written);
+        for (int c = 0; c < numChannels; ++c)
+            primitives::convert (block.getReadPointer (c) + offset, queuedSamples.getWritePointer (c) + written, count);
+        written += count;
+        offset = 0;
+        if (written >= numSamples)
+            break;
+    }
+}
+
+Signal<float> SampleRateConversion::process (const Signal<float>& input, bool bypassed)
+{
+    if (input.isEmpty())
+        return {};
+
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+
+    // Swapping each flag (not reading, then clearing) loses no change that lands meanwhile.
+    bool redesign = false;
+    for (ProcessorParameter* shaping : { static_cast<ProcessorParameter*> (&pitchScale), static_cast<ProcessorParameter*> (&filterLengthMs),
+                                         static_cast<ProcessorParameter*> (&cutOffScaling), static_cast<ProcessorParameter*> (&upSamplingFactor) })
+        redesign = shaping->changed.exchange (false) || redesign;
+    linearInterpolation.changed.exchange (false);
+    if (redesign)
+        designFilter();
+
+    const int numChannels = inputLayout.getNumChannels();
+    if (! isUsableRate (inputLayout.sampleRate) || ! isUsableRate (outputLayout.sampleRate))
+        return {};
+    if (input.numChannels != numChannels)
+        throw std::invalid_argument ("SampleRateConversion input channel count differs from its layout's");
+
+    const double step = getStep();
+    // A bypassed block is a plain copy at the input rate: counting it at another step would read
+    // past the queued samples.
+    const bool copies = bypassed || step == 1.0;
+    queue.push (input);
+    const double possible = double (queue.total - filterLength - 1) / (copies ? 1.0 : step);
+    if (possible < 1.0)
+        return {};
+    const int count = int (std::min (possible, double (std::numeric_limits<int>::max())));
+
+    readQueue (int (queue.total));
+
+    // The previous block's output serves again when its receiver has let go of it.
+    Signal<float> output = std::move (recycledOutput);
+    if (output.storage != nullptr && output.storage.use_count() > 1)
+        output = Signal<float>();
+    output.setSize (numChannels, count);
+
+    if (copies)
+    {
+        const int centre = filterLength / 2;
+        for (int c = 0; c < numChannels; ++c)
+            primitives::convert (queuedSamples.getReadPointer (c) + centre, output.getWritePointer (c), count);
+        position += double (count);
+    }
+    else
+    {
+        const int rows = table.numChannels; // F of the table in use
+        const bool interpolate = linearInterpolation.value.load();
+        float* const* destinations = output.storage->getChannelPointers();
+        for (int k = 0; k < count; ++k)
+        {
+            const double phase = double (rows) * position;
+            const auto below = static_cast<long long> (std::floor (phase));
+            if (! interpolate)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    destinations[c][k] = float (computeSample (c, below));
+            }
+            else
+            {
+                const float weight = float (phase - double (below));
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const double first = computeSample (c, below);
+                    const double second = computeSample (c, below + 1);
+                    destinations[c][k] = float (first + (second - first) * double (weight));
+                }
+            }
+            position += step;
+        }
+    }
+
+    const double consumed = std::floor (position);
+    position -= consumed;
+    queue.discard (int (consumed));
+
+    recycledOutput = output;
+    return output;
+}
+} // namespace vexo::audio
