@@ -63,6 +63,18 @@ public:
         return entry->second.get<T>();
     }
 
+    /** The reading form of the typed read: a copy, with the same type error. */
+    template <typename T>
+    T getProperty (int id) const
+    {
+        const auto entry = properties.find (id);
+
+        if (entry == properties.end())
+            Variant::throwInvalidType();
+
+        return static_cast<const Variant&> (entry->second).get<T>();
+    }
+
     /** The stored value, or defaultValue when the id is absent or holds another type. */
     template <typename T>
     T getProperty (int id, T defaultValue) const

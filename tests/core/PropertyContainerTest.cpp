@@ -121,6 +121,10 @@ TEST_F (PropertyContainerTest, TypedReadsAndDefaults)
     }
 
     EXPECT_THROW (container.getProperty<int> (99), std::runtime_error);
+
+    const auto& readOnly = container;
+    EXPECT_EQ (10, readOnly.getProperty<int> (3));
+    EXPECT_THROW (readOnly.getProperty<float> (3), std::runtime_error);
     EXPECT_TRUE (container.getProperty (99).isEmpty());
 
     EXPECT_TRUE (container.hasProperty (3));
