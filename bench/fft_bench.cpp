@@ -1,7 +1,10 @@
 // Times the engine's real FFT (forward + inverse pairs) over the sizes the convolution uses, next to
 // a plain split-array radix-2 transform of our own, the candidate the engine's library choice was
-// measured against. Run: build/<dir>/bench/fft_bench
+// measured against; then the partitioned convolution and the resampler per sample, in the shapes
+// the limiter uses them. Run: build/<dir>/bench/fft_bench
+#include "engine/dsp/FirFilter.h"
 #include "engine/dsp/RealFftPrimitives.h"
+#include "engine/dsp/SampleRateConversion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -308,6 +311,65 @@ double timePairs (int order, const float* x, std::complex<float>* spectrum, floa
 }
 } // namespace
 
+namespace
+{
+constexpr int benchChannels = 2;
+
+vexo::audio::Signal<float> noise (int channels, int samples)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    vexo::audio::Signal<float> x (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            x.getWritePointer (c)[i] = uniform (random);
+    return x;
+}
+
+// A Hann-shaped smoothing response like the limiter's, at look-ahead lengths from 1.5 ms at
+// 48 kHz to 10 ms at 192 kHz.
+void timeConvolution()
+{
+    std::printf ("\n%8s %8s %14s\n", "taps", "block", "ns/sample/ch");
+    for (int taps : { 72, 288, 1920 })
+        for (int block : { 64, 500, 512, 2048 })
+        {
+            vexo::audio::Signal<float> response (benchChannels, taps);
+            for (int c = 0; c < benchChannels; ++c)
+                for (int i = 0; i < taps; ++i)
+                    response.getWritePointer (c)[i] = float (0.5 - 0.5 * std::cos (2.0 * M_PI * (i + 0.5) / taps)) * 2.0f / float (taps);
+            auto filter = vexo::audio::makeFirFilter (response);
+            const auto input = noise (benchChannels, block);
+            const double ns = nanosecondsPerCall ([&] { filter->process (input); }, block);
+            std::printf ("%8d %8d %14.2f\n", taps, block, ns / (block * benchChannels));
+        }
+}
+
+void timeResampling()
+{
+    std::printf ("\n%-34s %8s %22s\n", "converter", "block", "ns/input sample/ch");
+    struct Case { const char* name; double inputRate; double outputRate; int factor; };
+    for (const Case& test : { Case { "48 kHz up x4 (factor 4)", 48000.0, 192000.0, 4 },
+                              Case { "192 kHz down x4 (factor 1)", 192000.0, 48000.0, 1 },
+                              Case { "48 kHz up x2 (factor 2)", 48000.0, 96000.0, 2 } })
+    {
+        vexo::audio::SampleRateConversion converter;
+        converter.setParameterValue (vexo::audio::SampleRateConversion::upSamplingFactorIndex, float (test.factor), nullptr, false);
+        converter.setParameterValue (vexo::audio::SampleRateConversion::linearInterpolationIndex, 0.0f, nullptr, false);
+        vexo::audio::ChannelLayout input, output;
+        input.setNumChannels (benchChannels);
+        output.setNumChannels (benchChannels);
+        input.sampleRate = test.inputRate;
+        output.sampleRate = test.outputRate;
+        converter.prepare (input, output);
+        const int block = test.inputRate > test.outputRate ? 2048 : 512;
+        const auto x = noise (benchChannels, block);
+        const double ns = nanosecondsPerCall ([&] { converter.process (x, false); }, block);
+        std::printf ("%-34s %8d %22.2f\n", test.name, block, ns / (block * benchChannels));
+    }
+}
+} // namespace
+
 int main()
 {
     std::mt19937 random (1);
@@ -332,5 +394,8 @@ int main()
                                       radix2::radix2Forward, radix2::radix2Inverse);
         std::printf ("%6d %16.1f %16.1f %10.2f\n", size, engine, own, own / engine);
     }
+
+    timeConvolution();
+    timeResampling();
     return 0;
 }

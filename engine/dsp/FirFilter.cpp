@@ -1,5 +1,6 @@
 #include "engine/dsp/FirFilter.h"
 
+#include "engine/dsp/ConvolutionKernels.h"
 #include "engine/dsp/NumericHelpers.h"
 #include "engine/dsp/VectorPrimitives.h"
 
@@ -349,11 +350,8 @@ void FirFilter::processDirect (std::vector<Signal<float>>& outputs, int blockSiz
         auto& output = outputs[size_t (k)];
         for (int c = 0; c < responseChannels; ++c)
         {
-            const float* samples = directInput.getReadPointer (c);
-            const float* taps = head.getReadPointer (c);
-            float* destination = output.getWritePointer (c);
-            for (int i = 0; i < blockSize; ++i)
-                destination[i] = primitives::dotProduct (samples + i, taps, headLength);
+            kernels::slidingDotProducts (directInput.getReadPointer (c), head.getReadPointer (c), headLength,
+                                         output.getWritePointer (c), blockSize);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/dsp/SampleRateConversion.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/ConvolutionKernels.h"
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <algorithm>
@@ -119,17 +120,6 @@ void SampleRateConversion::designFilter()
     }
 }
 
-double SampleRateConversion::computeSample (int channel, long long phase) const noexcept
-{
-    const int rows = table.numChannels;
-    const int row = int (phase % rows);
-    const auto offset = static_cast<std::ptrdiff_t> (phase / rows);
-    const double* samples = queuedSamples.getReadPointer (channel) + offset;
-    if (row == zeroPhase)
-        return samples[filterLength / 2];
-    return primitives::dotProduct (samples, table.getReadPointer (row), filterLength);
-}
-
 void SampleRateConversion::readQueue (int numSamples)
 {
     const int numChannels = std::max (queue.numChannels, 0);
@@ -197,30 +187,13 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     }
     else
     {
-        const int rows = table.numChannels; // F of the table in use
         const bool interpolate = linearInterpolation.value.load();
-        float* const* destinations = output.storage->getChannelPointers();
-        for (int k = 0; k < count; ++k)
-        {
-            const double phase = double (rows) * position;
-            const auto below = static_cast<long long> (std::floor (phase));
-            if (! interpolate)
-            {
-                for (int c = 0; c < numChannels; ++c)
-                    destinations[c][k] = float (computeSample (c, below));
-            }
-            else
-            {
-                const float weight = float (phase - double (below));
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    const double first = computeSample (c, below);
-                    const double second = computeSample (c, below + 1);
-                    destinations[c][k] = float (first + (second - first) * double (weight));
-                }
-            }
-            position += step;
-        }
+        double next = position;
+        for (int c = 0; c < numChannels; ++c)
+            next = kernels::resampleChannel (queuedSamples.getReadPointer (c), table.getReadPointer (0), table.getStride(),
+                                             filterLength, table.numChannels, zeroPhase, position, step, count,
+                                             interpolate, output.getWritePointer (c));
+        position = next;
     }
 
     const double consumed = std::floor (position);

@@ -68,9 +68,6 @@ public:
 private:
     void designFilter();
 
-    /** One output sample of channel c at table phase m (row m mod F, input offset m / F). */
-    double computeSample (int channel, long long phase) const noexcept;
-
     /** The queued samples of every channel, as double, into queuedSamples. */
     void readQueue (int numSamples);
 
