@@ -40,6 +40,8 @@ TEST (VariantTest, TextFormsOfEveryType)
     EXPECT_EQ ("0.500000", Variant (0.5).toString());
     EXPECT_EQ ("-12.250000", Variant (-12.25).toString());
     EXPECT_EQ ("100000000000000000000.000000", Variant (1e20).toString());
+    EXPECT_EQ ("0.007812", Variant (0.0078125).toString()); // an exact tie rounds to even, as printf does
+    EXPECT_EQ ("-0.000000", Variant (-1e-9).toString());
     EXPECT_EQ ("-42", Variant (-42).toString());
     EXPECT_EQ ("4294967295", Variant (4294967295u).toString());
     EXPECT_EQ ("-9223372036854775808", Variant (std::numeric_limits<std::int64_t>::min()).toString());
