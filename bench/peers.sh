@@ -9,9 +9,9 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$repo/build/limiter}
+build=$(cd "${1:-$repo/build/limiter}" && pwd)
 runs=${2:-3}
-bench="$build/limiter_bench"
+bench="$build/bench/limiter_bench"
 dpl='http://gareus.org/oss/lv2/dpl#stereo'
 
 for tool in lv2file ffmpeg /usr/bin/time; do

@@ -42,6 +42,55 @@ Signal<float> LimiterGainComputer::computeGain (const Signal<float>& level, cons
     return gain;
 }
 
+namespace
+{
+struct ChannelState
+{
+    float follower, meanValue, gain;
+};
+
+struct Constants
+{
+    float floor, attack, release, mean;
+};
+
+/** One sample of the auto-release stage; releaseInUse carries over to the next sample. */
+inline float autoReleaseStep (float level, ChannelState& s, float& releaseInUse, const Constants& k) noexcept
+{
+    const float x = level > k.floor ? level : k.floor; // NaN counts as the floor
+    s.meanValue = (1.0f - k.mean) * s.meanValue + k.mean * x;
+    const float ratio = std::max (s.follower / s.meanValue, 1.0f);
+    if (ratio > 1.0f)
+        releaseInUse = std::min (ratio * k.release, 1.0f);
+    s.follower = x > s.follower ? s.follower * (1.0f - k.attack) + x * k.attack
+                                : s.follower * (1.0f - releaseInUse) + x * releaseInUse;
+
+    const float target = 1.0f / std::max (1.0f, x);
+    s.gain = s.gain > target ? s.gain * (1.0f - k.attack) + target * k.attack
+                             : s.gain * (1.0f - releaseInUse) + target * releaseInUse;
+    return s.gain;
+}
+
+inline float plainStep (float level, ChannelState& s, const Constants& k) noexcept
+{
+    const float x = level > k.floor ? level : k.floor;
+    const float target = 1.0f / std::max (1.0f, x);
+    s.gain = s.gain > target ? s.gain * (1.0f - k.attack) + target * k.attack
+                             : s.gain * (1.0f - k.release) + target * k.release;
+    return s.gain;
+}
+
+/** True when the first auto-release sample of a channel sets the release in use itself, so the
+    value carried in from the previous channel cannot matter to it. */
+bool firstStepSetsRelease (float firstLevel, const ChannelState& s, const Constants& k) noexcept
+{
+    ChannelState probe = s;
+    float releaseInUse = -1.0f;
+    autoReleaseStep (firstLevel, probe, releaseInUse, k);
+    return releaseInUse >= 0.0f;
+}
+} // namespace
+
 void LimiterGainComputer::computeGain (const Signal<float>& level, Signal<float>& gain, const Settings& settings)
 {
     if (level.isEmpty())
@@ -54,56 +103,72 @@ void LimiterGainComputer::computeGain (const Signal<float>& level, Signal<float>
 
     prepareScratch (gain, level.numChannels, level.numSamples);
 
-    const float floor = decibelsToGain (-196.0f);
-    const Coefficients k = makeCoefficients (settings);
-    const float attack = k.attack, release = k.release, mean = k.mean;
+    const Coefficients coefficients = makeCoefficients (settings);
+    const Constants k { decibelsToGain (-196.0f), coefficients.attack, coefficients.release, coefficients.mean };
+    const int n = level.numSamples;
+    const bool automatic = settings.autoRelease;
 
     // The release in use carries over from sample to sample and from channel to channel within one
     // call; each call starts again from the plain release.
-    float releaseInUse = release;
+    float releaseInUse = k.release;
 
-    for (int c = 0; c < level.numChannels; ++c)
+    // Each sample depends on the one before, so the time per sample is the latency of that chain.
+    // Two channels run side by side wherever that gives the same result: always without
+    // auto-release, and with it when the second channel's first sample sets its own release.
+    for (int c = 0; c < level.numChannels;)
     {
-        const float* in = level.getReadPointer (c);
-        float* out = gain.getWritePointer (c);
-        const auto ch = static_cast<size_t> (c);
-        float follower = peakFollower[ch];
-        float meanValue = meanLevel[ch];
-        float state = gainState[ch];
+        const auto first = static_cast<size_t> (c);
+        ChannelState a { peakFollower[first], meanLevel[first], gainState[first] };
+        const float* inA = level.getReadPointer (c);
+        float* outA = gain.getWritePointer (c);
 
-        if (settings.autoRelease)
+        const bool paired = c + 1 < level.numChannels
+                            && (! automatic
+                                || firstStepSetsRelease (level.getReadPointer (c + 1)[0],
+                                                         { peakFollower[first + 1], meanLevel[first + 1], gainState[first + 1] }, k));
+        if (paired)
         {
-            for (int i = 0; i < level.numSamples; ++i)
+            const auto second = first + 1;
+            ChannelState b { peakFollower[second], meanLevel[second], gainState[second] };
+            const float* inB = level.getReadPointer (c + 1);
+            float* outB = gain.getWritePointer (c + 1);
+            if (automatic)
             {
-                const float x = in[i] > floor ? in[i] : floor; // NaN counts as the floor
-                meanValue = (1.0f - mean) * meanValue + mean * x;
-                const float ratio = std::max (follower / meanValue, 1.0f);
-                if (ratio > 1.0f)
-                    releaseInUse = std::min (ratio * release, 1.0f);
-                follower = x > follower ? follower * (1.0f - attack) + x * attack
-                                        : follower * (1.0f - releaseInUse) + x * releaseInUse;
-
-                const float target = 1.0f / std::max (1.0f, x);
-                state = state > target ? state * (1.0f - attack) + target * attack
-                                       : state * (1.0f - releaseInUse) + target * releaseInUse;
-                out[i] = state;
+                float releaseB = k.release; // replaced by its first sample
+                for (int i = 0; i < n; ++i)
+                {
+                    outA[i] = autoReleaseStep (inA[i], a, releaseInUse, k);
+                    outB[i] = autoReleaseStep (inB[i], b, releaseB, k);
+                }
+                releaseInUse = releaseB;
             }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    outA[i] = plainStep (inA[i], a, k);
+                    outB[i] = plainStep (inB[i], b, k);
+                }
+            }
+            peakFollower[second] = b.follower;
+            meanLevel[second] = b.meanValue;
+            gainState[second] = b.gain;
+        }
+        else if (automatic)
+        {
+            for (int i = 0; i < n; ++i)
+                outA[i] = autoReleaseStep (inA[i], a, releaseInUse, k);
         }
         else
         {
-            for (int i = 0; i < level.numSamples; ++i)
-            {
-                const float x = in[i] > floor ? in[i] : floor;
-                const float target = 1.0f / std::max (1.0f, x);
-                state = state > target ? state * (1.0f - attack) + target * attack
-                                       : state * (1.0f - release) + target * release;
-                out[i] = state;
-            }
+            for (int i = 0; i < n; ++i)
+                outA[i] = plainStep (inA[i], a, k);
         }
 
-        peakFollower[ch] = follower;
-        meanLevel[ch] = meanValue;
-        gainState[ch] = state;
+        peakFollower[first] = a.follower;
+        meanLevel[first] = a.meanValue;
+        gainState[first] = a.gain;
+        c += paired ? 2 : 1;
     }
 }
 

@@ -1,9 +1,12 @@
 #include "engine/dsp/LimiterGainComputer.h"
+#include "engine/dsp/NumericHelpers.h"
 #include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -161,5 +164,78 @@ TEST (LimiterGainComputer, LinksBlocksLongerThanItsWorkingChunk)
         const float m = std::min ({ gain.getReadPointer (0)[i], gain.getReadPointer (1)[i], gain.getReadPointer (2)[i] });
         for (int c = 0; c < 3; ++c)
             ASSERT_FLOAT_EQ (linked.getReadPointer (c)[i], 0.7f * gain.getReadPointer (c)[i] + 0.3f * m) << c << "/" << i;
+    }
+}
+
+namespace
+{
+/** The stage written out plainly, one channel after the other. */
+std::vector<std::vector<float>> referenceGain (const std::vector<std::vector<float>>& levels, LimiterGainComputer& state,
+                                               const LimiterGainComputer::Settings& settings)
+{
+    const auto k = LimiterGainComputer::makeCoefficients (settings);
+    const float floor = vexo::audio::decibelsToGain (-196.0f);
+    float g = k.release;
+    std::vector<std::vector<float>> result;
+    for (size_t c = 0; c < levels.size(); ++c)
+    {
+        result.emplace_back();
+        for (float level : levels[c])
+        {
+            const float x = level > floor ? level : floor;
+            if (settings.autoRelease)
+            {
+                state.meanLevel[c] = (1.0f - k.mean) * state.meanLevel[c] + k.mean * x;
+                const float r = std::max (state.peakFollower[c] / state.meanLevel[c], 1.0f);
+                if (r > 1.0f)
+                    g = std::min (r * k.release, 1.0f);
+                const float p = state.peakFollower[c];
+                state.peakFollower[c] = x > p ? p * (1.0f - k.attack) + x * k.attack : p * (1.0f - g) + x * g;
+            }
+            const float t = 1.0f / std::max (1.0f, x);
+            float& s = state.gainState[c];
+            s = s > t ? s * (1.0f - k.attack) + t * k.attack : s * (1.0f - g) + t * g;
+            result.back().push_back (s);
+        }
+    }
+    return result;
+}
+} // namespace
+
+TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
+{
+    // Three channels; the second starts with its follower below its mean, so the release carried
+    // over from the channel before decides its first samples.
+    std::vector<std::vector<float>> levels (3);
+    uint32_t seed = 1;
+    for (auto& channel : levels)
+        for (int i = 0; i < 700; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            channel.push_back (i % 97 == 0 ? 6.0f : static_cast<float> (seed >> 8) / 8388608.0f);
+        }
+    levels[1][0] = 0.0f;
+
+    for (bool automatic : { true, false })
+    {
+        auto settings = plainSettings();
+        settings.autoRelease = automatic;
+        settings.releaseMs = 40.0f;
+        LimiterGainComputer computer, reference;
+        computer.resetState (3);
+        computer.gainState = { 0.4f, 0.7f, 0.2f };
+        computer.peakFollower[1] = 0.01f;
+        reference = computer;
+
+        for (int block = 0; block < 2; ++block)
+        {
+            const auto expected = referenceGain (levels, reference, settings);
+            const auto gain = computer.computeGain (makeSignal (levels), settings);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ (vexo::audio::testing::samplesOf (gain, c), expected[static_cast<size_t> (c)]) << automatic << " " << c;
+        }
+        EXPECT_EQ (computer.gainState, reference.gainState);
+        EXPECT_EQ (computer.peakFollower, reference.peakFollower);
+        EXPECT_EQ (computer.meanLevel, reference.meanLevel);
     }
 }
