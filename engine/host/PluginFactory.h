@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vexo
+{
+/** The product's identity as the factory hands it to the adapter. */
+struct PluginFactory
+{
+    PluginFactory() = delete;
+
+    static constexpr const char* versionText = "1.0.59";
+    static constexpr const char* productName = "Zentil";
+    /** The product family whose members share one properties file. */
+    static constexpr const char* suiteName = "Orbelle";
+
+    /** A new adapter around a new product processor, owned by the caller; every call is independent. */
+    static juce::AudioProcessor* createPlugin();
+};
+} // namespace vexo

@@ -1,0 +1,486 @@
+#include "engine/host/ProcessorWrapper.h"
+
+#include "engine/core/GlobalProperties.h"
+#include "engine/files/MemoryStream.h"
+#include "engine/host/BusLayoutRules.h"
+#include "engine/host/HostStateChunk.h"
+#include "engine/host/ParameterWrapper.h"
+#include "engine/host/ScopedFlushToZero.h"
+#include "engine/settings/LocalizationSetup.h"
+#include "engine/settings/PersistedSettings.h"
+#include "engine/settings/ProcessorSettingsManager.h"
+#include "engine/settings/SettingsKey.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace vexo
+{
+std::unique_ptr<juce::LookAndFeel> ProcessorWrapper::sharedTheme;
+int ProcessorWrapper::numInstances = 0;
+
+namespace
+{
+ProcessorSettingsManager* asSettingsManager (audio::BaseAudioProcessor& processor)
+{
+    return dynamic_cast<ProcessorSettingsManager*> (&processor);
+}
+} // namespace
+
+ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> processorToWrap,
+                                    const juce::String& suite, const juce::String& product, int code,
+                                    const juce::String& version, int major, const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      productName (product),
+      pluginCode (code),
+      suiteName (suite),
+      majorVersion (major < 0 ? HostStateChunk::readMajorVersion (version) : major),
+      versionString (version),
+      processor (std::move (processorToWrap))
+{
+    // The theme belongs to the editor code; until an editor exists the slot stays empty and the
+    // framework's default look-and-feel is used.
+    ++numInstances;
+
+    propertiesFile = PersistedSettings::createPropertiesFile (suiteName, majorVersion);
+
+    processor->setProperty (suiteNamePropertyId, suiteName.toStdString(), true);
+    LocalizationSetup::setupLocalization (*propertiesFile, processor->getName(), *processor);
+
+    processor->addListener (this);
+
+    for (int index = 0; index < processor->getNumParameters(); ++index)
+    {
+        if (! processor->hasParameter (index))
+            continue;
+        auto wrapper = std::make_unique<ParameterWrapper> (processor, index);
+        parameterWrappers[index] = wrapper.get();
+        addParameter (wrapper.release());
+    }
+
+    loadProcessorSettings();
+}
+
+ProcessorWrapper::~ProcessorWrapper()
+{
+    LocalizationSetup::storeCurrentLanguage (*propertiesFile);
+    saveProcessorSettings();
+    // The processor outlives this adapter while the framework still holds host parameters.
+    processor->removeListener (this);
+
+    if (--numInstances == 0)
+        sharedTheme.reset();
+}
+
+ParameterWrapper* ProcessorWrapper::getParameterWrapper (int parameterIndex) const
+{
+    const auto found = parameterWrappers.find (parameterIndex);
+    return found != parameterWrappers.end() ? found->second : nullptr;
+}
+
+void ProcessorWrapper::loadProcessorSettings()
+{
+    if (auto* manager = asSettingsManager (*processor))
+    {
+        std::list<SettingsKey> keys;
+        manager->getSettingsKeys (keys);
+        PersistedSettings::loadProcessorSettings (*propertiesFile, processor->getName(), *processor, keys);
+    }
+}
+
+void ProcessorWrapper::saveProcessorSettings()
+{
+    if (auto* manager = asSettingsManager (*processor))
+    {
+        std::list<SettingsKey> keys;
+        manager->getSettingsKeys (keys);
+        PersistedSettings::saveProcessorSettings (*propertiesFile, processor->getName(), *processor, keys);
+    }
+}
+
+const juce::String ProcessorWrapper::getName() const
+{
+    return "Vexo Digital " + productName;
+}
+
+//==============================================================================
+audio::ChannelLayout ProcessorWrapper::toChannelLayout (const juce::AudioChannelSet& channelSet, double sampleRate)
+{
+    const auto types = channelSet.getChannelTypes();
+    audio::ChannelLayout layout;
+    layout.setNumChannels (types.size());
+    layout.sampleRate = sampleRate;
+    for (int channel = 0; channel < types.size(); ++channel)
+        layout.setChannelType (channel, BusLayoutRules::toChannelTypeCode (types[channel]));
+    return layout;
+}
+
+bool ProcessorWrapper::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    BusLayoutRules rules;
+    rules.maxNumInputBuses = processor->maxNumInputBuses;
+    rules.maxNumOutputBuses = processor->maxNumOutputBuses;
+    rules.maxNumChannelsPerBus = maxNumChannelsPerBus;
+    rules.allowAmbisonicLayouts = allowAmbisonicLayouts;
+    rules.supportsDifferentInputOutputLayouts = processor->supportsDifferentInputOutputLayouts();
+    return rules.isSupported (layout, HostQuirks::forCurrentProcess());
+}
+
+juce::pointer_sized_int ProcessorWrapper::handleVstPluginCanDo (juce::int32, juce::pointer_sized_int, void* ptr, float)
+{
+    static constexpr char channelNotifications[] = "wantsChannelCountNotifications";
+    return ptr != nullptr && std::strcmp (static_cast<const char*> (ptr), channelNotifications) == 0 ? 1 : 0;
+}
+
+juce::pointer_sized_int ProcessorWrapper::handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float)
+{
+    return 0;
+}
+
+//==============================================================================
+void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    processor->setMaximumBlockSize (maximumExpectedSamplesPerBlock);
+
+    const auto input = toChannelLayout (getChannelLayoutOfBus (true, 0), sampleRate);
+    const auto output = toChannelLayout (getChannelLayoutOfBus (false, 0), sampleRate);
+
+    if (input.getNumChannels() == 0 || output.getNumChannels() == 0)
+    {
+        // A disabled main bus: keep the processor in a valid state; blocks stay silent until the
+        // host prepares again with channels on both sides.
+        auto oneChannelInput = input;
+        auto oneChannelOutput = output;
+        oneChannelInput.setNumChannels (1);
+        oneChannelOutput.setNumChannels (1);
+        processor->prepare (oneChannelInput, oneChannelOutput);
+        return;
+    }
+
+    if (input != processor->inputLayout || output != processor->outputLayout)
+        processor->prepare (input, output);
+    processor->reset();
+
+    const auto latency = processor->getLatencyInfo();
+    reportLatency (latency.filterLatency + latency.lookAheadLatency);
+
+    latencyQueues.clear();
+    latencyQueues.resize (static_cast<size_t> (getBusCount (false)));
+    inputSignals.resize (static_cast<size_t> (getBusCount (true)));
+    outputSignals.reserve (static_cast<size_t> (getBusCount (false)));
+    if (filterLatency > 0)
+        primeLatencyQueues();
+}
+
+void ProcessorWrapper::releaseResources()
+{
+}
+
+void ProcessorWrapper::reset()
+{
+    processor->reset();
+    clearLatencyQueues();
+    filterLatency = processor->getLatencyInfo().filterLatency;
+    if (filterLatency > 0)
+        primeLatencyQueues();
+}
+
+void ProcessorWrapper::reportLatency (int newTotalLatency)
+{
+    totalLatency = newTotalLatency;
+    setLatencySamples (newTotalLatency);
+}
+
+int ProcessorWrapper::getMainOutputChannelCount() const
+{
+    return getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+}
+
+void ProcessorWrapper::clearLatencyQueues()
+{
+    for (auto& queue : latencyQueues)
+        queue.clear();
+}
+
+void ProcessorWrapper::primeLatencyQueues()
+{
+    const audio::Signal<float> silence (getMainOutputChannelCount(), filterLatency, 0.0f);
+    for (auto& queue : latencyQueues)
+        queue.push (silence);
+}
+
+void ProcessorWrapper::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, false);
+}
+
+void ProcessorWrapper::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal (buffer, true);
+}
+
+void ProcessorWrapper::processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    const ScopedFlushToZero flushDenormals;
+    // An exception must never reach the host's audio thread: the block goes out silent and the next
+    // one is processed as usual.
+    try
+    {
+        processBlockUnguarded (buffer, bypassed);
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << error.what();
+        buffer.clear();
+    }
+    catch (...)
+    {
+        buffer.clear();
+    }
+}
+
+void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1)
+        return;
+
+    const int numInputBuses = getBusCount (true);
+    const int numOutputBuses = getBusCount (false);
+    const int mainInputChannels = numInputBuses > 0 ? getChannelCountOfBus (true, 0) : 0;
+
+    const auto latency = processor->getLatencyInfo();
+    if (latency.filterLatency + latency.lookAheadLatency != totalLatency)
+        reportLatency (latency.filterLatency + latency.lookAheadLatency);
+
+    if (latency.filterLatency != filterLatency)
+    {
+        filterLatency = latency.filterLatency;
+        clearLatencyQueues();
+        processor->reset();
+        if (filterLatency > 0)
+            primeLatencyQueues();
+    }
+
+    if (processor->inputLayout.getNumChannels() != mainInputChannels)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // A host may hand over fewer channels than its buses claim: missing channels read as silence
+    // and are not written.
+    const int bufferChannels = buffer.getNumChannels();
+
+    inputSignals.resize (static_cast<size_t> (numInputBuses));
+    for (int bus = 0; bus < numInputBuses; ++bus)
+    {
+        auto& signal = inputSignals[static_cast<size_t> (bus)];
+        const int busChannels = getChannelCountOfBus (true, bus);
+        const int firstChannel = getChannelIndexInProcessBlockBuffer (true, bus, 0);
+        signal.setSize (busChannels, numSamples);
+        for (int channel = 0; channel < busChannels; ++channel)
+        {
+            auto* destination = signal.getWritePointer (channel);
+            const int hostChannel = firstChannel + channel;
+            if (hostChannel < bufferChannels)
+                std::copy_n (buffer.getReadPointer (hostChannel), numSamples, destination);
+            else
+                std::fill_n (destination, numSamples, 0.0f);
+        }
+    }
+
+    outputSignals.clear();
+    if (numInputBuses == 1 && numOutputBuses == 1)
+        outputSignals.push_back (processor->process (inputSignals[0], bypassed));
+    else
+        processor->processBuses (inputSignals, outputSignals, bypassed);
+
+    for (int bus = 0; bus < numOutputBuses; ++bus)
+    {
+        const auto busIndex = static_cast<size_t> (bus);
+        audio::Signal<float> result;
+        const audio::Signal<float> output = busIndex < outputSignals.size() ? outputSignals[busIndex] : audio::Signal<float>();
+
+        if (filterLatency >= 1 && busIndex < latencyQueues.size())
+        {
+            auto& queue = latencyQueues[busIndex];
+            queue.push (output);
+            if (queue.total >= numSamples)
+                result = queue.pop (numSamples);
+        }
+        else if (! output.isEmpty() && output.numSamples < numSamples)
+        {
+            result = audio::Signal<float> (output.numChannels, numSamples, 0.0f);
+            result.copyFrom (0, output);
+        }
+        else
+        {
+            result = output;
+        }
+
+        const int busChannels = getChannelCountOfBus (false, bus);
+        const int firstChannel = getChannelIndexInProcessBlockBuffer (false, bus, 0);
+        const bool hasData = ! result.isEmpty() && result.numChannels > 0;
+        for (int channel = 0; channel < busChannels && firstChannel + channel < bufferChannels; ++channel)
+        {
+            auto* destination = buffer.getWritePointer (firstChannel + channel);
+            if (! hasData)
+            {
+                std::fill_n (destination, numSamples, 0.0f);
+                continue;
+            }
+            // A processor with fewer channels than the bus feeds the remaining channels from its last.
+            const auto* source = result.getReadPointer (std::min (channel, result.numChannels - 1));
+            const int available = std::min (numSamples, result.numSamples);
+            std::copy_n (source, available, destination);
+            std::fill (destination + available, destination + numSamples, 0.0f);
+        }
+    }
+
+    // Release the processor's blocks now rather than holding them until the next call.
+    outputSignals.clear();
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
+{
+    juce::Desktop::getInstance().setDefaultLookAndFeel (sharedTheme.get());
+    // The editor adapter comes with the editor code; until then the host shows its generic controls.
+    return nullptr;
+}
+
+bool ProcessorWrapper::hasEditor() const
+{
+    return processor->hasEditor();
+}
+
+void ProcessorWrapper::updateTrackProperties (const TrackProperties& properties)
+{
+    processor->setProperty (trackNamePropertyId, properties.name.toStdString(), true);
+    const auto colour = properties.colour.getARGB();
+    processor->setProperty (trackColourPropertyId, static_cast<unsigned int> (colour), true);
+}
+
+void ProcessorWrapper::parameterInfoChanged (int index)
+{
+    if (auto* wrapper = getParameterWrapper (index))
+        wrapper->updateParameterInfo();
+}
+
+//==============================================================================
+std::int32_t ProcessorWrapper::getPackedVersion() const
+{
+    return HostStateChunk::packVersion (versionString);
+}
+
+void ProcessorWrapper::getStateInformation (juce::MemoryBlock& destData)
+{
+    getCurrentProgramStateInformation (destData);
+}
+
+void ProcessorWrapper::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    juce::MemoryOutputStream output (destData, false);
+    writeHostState (output);
+}
+
+void ProcessorWrapper::setStateInformation (const void* data, int sizeInBytes)
+{
+    setCurrentProgramStateInformation (data, sizeInBytes);
+}
+
+void ProcessorWrapper::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    if (data != nullptr && sizeInBytes > 0)
+    {
+        juce::MemoryInputStream input (data, static_cast<size_t> (sizeInBytes), false);
+        readHostState (input);
+    }
+    lastStateRestoreTime = juce::Time::getMillisecondCounter();
+}
+
+void ProcessorWrapper::writeHostState (juce::OutputStream& output)
+{
+    auto stream = std::make_shared<files::MemoryStream>();
+    stream->writeInt32 (HostStateChunk::makerCode);
+    stream->writeInt32 (pluginCode);
+    stream->writeInt32 (getPackedVersion());
+    processor->writeState (stream);
+    stream->writeUInt32 (HostStateChunk::stateFormatId[0]);
+    stream->writeUInt32 (HostStateChunk::stateFormatId[1]);
+
+    const auto* manager = asSettingsManager (*processor);
+    const auto presetName = manager != nullptr ? manager->getCurrentPresetName().toStdString() : std::string();
+    stream->writeString (presetName);
+
+    output.write (stream->getData(), static_cast<size_t> (stream->getSize()));
+}
+
+bool ProcessorWrapper::readHostState (juce::InputStream& input)
+{
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock (bytes);
+    auto stream = std::make_shared<files::MemoryStream> (bytes.getData(), bytes.getSize());
+
+    std::int32_t makerCode = 0, code = 0, version = 0;
+    if (! stream->readInt32 (makerCode) || makerCode != HostStateChunk::makerCode)
+        return false;
+    if (! stream->readInt32 (code) || code != pluginCode)
+        return false;
+    if (! stream->readInt32 (version))
+        return false;
+    return loadStateFromStream (stream, version);
+}
+
+bool ProcessorWrapper::loadStateFromStream (std::shared_ptr<files::BinaryInputStream> stream, int)
+{
+    // A damaged parameter record is refused as a whole by the processor; the name after it would be
+    // read from a meaningless position, so the current name stays too.
+    if (! processor->readState (stream))
+        return false;
+
+    juce::String name;
+    if (HostStateChunk::readPresetName (*stream, name) != HostStateChunk::NameField::absent)
+        if (auto* manager = asSettingsManager (*processor))
+            manager->setCurrentPresetName (name);
+    return true;
+}
+
+//==============================================================================
+int ProcessorWrapper::getNumPrograms()
+{
+    const auto* manager = asSettingsManager (*processor);
+    return manager != nullptr ? manager->getNumPresets() : 0;
+}
+
+int ProcessorWrapper::getCurrentProgram()
+{
+    const auto* manager = asSettingsManager (*processor);
+    return manager != nullptr ? manager->getCurrentPresetIndex() : 0;
+}
+
+void ProcessorWrapper::setCurrentProgram (int index)
+{
+    if (HostStateChunk::isWithinProgramChangeGuard (juce::Time::getMillisecondCounter(), lastStateRestoreTime))
+        return;
+    if (auto* manager = asSettingsManager (*processor))
+        manager->setCurrentPreset (index);
+}
+
+const juce::String ProcessorWrapper::getProgramName (int index)
+{
+    auto* manager = asSettingsManager (*processor);
+    if (manager == nullptr || index < 0 || index >= manager->getNumPresets())
+        return {};
+    return manager->getPresetName (index);
+}
+
+void ProcessorWrapper::changeProgramName (int index, const juce::String& newName)
+{
+    if (auto* manager = asSettingsManager (*processor))
+        manager->setPresetName (index, newName);
+}
+} // namespace vexo

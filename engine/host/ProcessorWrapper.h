@@ -1,0 +1,146 @@
+#pragma once
+
+#include "engine/audio/BaseAudioProcessor.h"
+#include "engine/dsp/SignalQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vexo
+{
+namespace files
+{
+class BinaryInputStream;
+}
+
+class ParameterWrapper;
+
+/**
+    The juce::AudioProcessor that the format wrappers see: it owns a processor of the engine's own
+    model and translates between the two (buses and buffers to channel layouts and signals, host
+    parameters to indexed processor parameters, host state chunks to the processor's binary state,
+    the host's program list to the preset manager).
+
+    Takes no lock of its own: the latency queues and fields are touched by prepareToPlay, reset and
+    the processing callback, which the host never runs at the same time.
+*/
+class ProcessorWrapper : public juce::AudioProcessor,
+                         public audio::BaseAudioProcessor::Listener,
+                         public juce::VSTCallbackHandler
+{
+public:
+    /** The framework keeps its bus description protected; the factory and tests build one. */
+    using BusesProperties = juce::AudioProcessor::BusesProperties;
+
+    /** majorVersion < 0 takes the major version from versionString. */
+    ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> processor, const juce::String& suiteName,
+                      const juce::String& productName, int pluginCode, const juce::String& versionString,
+                      int majorVersion, const BusesProperties& buses);
+    ~ProcessorWrapper() override;
+
+    std::shared_ptr<audio::BaseAudioProcessor> getProcessor() const { return processor; }
+    virtual juce::String getProductName() const { return productName; }
+    int getMajorVersion() const noexcept { return majorVersion; }
+    int getTotalLatency() const noexcept { return totalLatency; }
+
+    /** The host parameter of a processor parameter index, or null for an index without one. */
+    ParameterWrapper* getParameterWrapper (int parameterIndex) const;
+
+    /** The host's channel set as a processor channel layout at the given rate. */
+    static audio::ChannelLayout toChannelLayout (const juce::AudioChannelSet& channelSet, double sampleRate);
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // audio::BaseAudioProcessor::Listener
+    void parameterInfoChanged (int index) override;
+
+    // juce::VSTCallbackHandler
+    juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value, void* ptr,
+                                                  float opt) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
+                                                           void* ptr, float opt) override;
+
+    /** The host state chunk: codes, packed version, processor state, preset name. */
+    void writeHostState (juce::OutputStream& output);
+    /** True when the chunk is this product's and was loaded; a foreign chunk changes nothing. */
+    bool readHostState (juce::InputStream& input);
+    /** The processor state and the preset name after the chunk's header. */
+    virtual bool loadStateFromStream (std::shared_ptr<files::BinaryInputStream> stream, int version);
+    std::int32_t getPackedVersion() const;
+
+    /** The look-and-feel of the module, shared by all instances, created with the first and deleted
+        with the last. Message thread only. */
+    static std::unique_ptr<juce::LookAndFeel> sharedTheme;
+    static int numInstances;
+
+    /** Processor properties the adapter fills in. */
+    static constexpr int suiteNamePropertyId = 6;
+    static constexpr int trackNamePropertyId = 8;
+    static constexpr int trackColourPropertyId = 9;
+
+    /** The per-user properties file this instance reads and writes its settings through. */
+    juce::PropertiesFile& getPropertiesFile() noexcept { return *propertiesFile; }
+
+    /** The processor's persisted settings (the settings manager's keys), read at the end of
+        construction and written in destruction. */
+    void loadProcessorSettings();
+    void saveProcessorSettings();
+
+private:
+    void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processBlockUnguarded (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void primeLatencyQueues();
+    void clearLatencyQueues();
+    void reportLatency (int newTotalLatency);
+    int getMainOutputChannelCount() const;
+
+    std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    juce::String productName;
+    std::int32_t pluginCode;
+    juce::String suiteName;
+    std::int32_t majorVersion;
+    juce::String versionString;
+    std::int32_t maxNumChannelsPerBus = 64;
+    bool allowAmbisonicLayouts = true;
+    std::uint32_t lastStateRestoreTime = 0;
+    std::int32_t filterLatency = 0;
+    std::int32_t totalLatency = 0;
+    std::shared_ptr<audio::BaseAudioProcessor> processor;
+    std::vector<audio::SignalQueue> latencyQueues;
+    std::map<int, ParameterWrapper*> parameterWrappers;
+
+    // Reused across blocks so equal-sized blocks allocate no new vectors.
+    std::vector<audio::Signal<float>> inputSignals;
+    std::vector<audio::Signal<float>> outputSignals;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorWrapper)
+};
+} // namespace vexo
