@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Runs our limiter and two open-source peers on the same hot test signal and prints CPU time per
-# second of audio and output peaks side by side:
-#   x42 dpl (LV2, through lv2file), true peak on and off, and ffmpeg's alimiter.
+# Runs our limiter and two open-source peers on the same hot test signal, in one run, and prints
+# CPU time per second of audio and the output peaks side by side:
+#   x42 dpl (LV2 through lv2file), true peak on and off, and ffmpeg's alimiter.
+#
+# CPU of a peer: with perf, the time spent inside the peer's own code (dpl.so, or libavfilter minus
+# what it spends passing the audio through), so file reading and writing do not count; without
+# perf, the whole process's user + system time minus that of the same tool passing the audio
+# through (lv2file with x42 balance, ffmpeg with anull), which is coarse (10 ms ticks).
+# Ours: the benchmark's in-process thread CPU time around the limiter alone.
+#
 # Usage: bench/peers.sh [build-dir] [runs]
-#   build-dir: a configured build tree holding limiter_bench (default build/limiter)
-#   runs:      timed runs per tool; the median is reported (default 3)
-# Packages: x42-plugins lv2file ffmpeg (tools/setup.sh all).
+#   build-dir: a configured build tree (default build/limiter); limiter_bench is built if missing
+#   runs:      runs per tool, the median is reported (default 3)
+# Packages: x42-plugins lv2file ffmpeg (tools/setup.sh all); perf optional.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,91 +20,114 @@ build=$(cd "${1:-$repo/build/limiter}" && pwd)
 runs=${2:-3}
 bench="$build/bench/limiter_bench"
 dpl='http://gareus.org/oss/lv2/dpl#stereo'
+balance='http://gareus.org/oss/lv2/balance'
 
 for tool in lv2file ffmpeg /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh all)" >&2; exit 2; }
 done
-if [[ ! -x $bench ]]; then
-    cmake --build "$build" --target limiter_bench >/dev/null
+[[ -x $bench ]] || cmake --build "$build" --target limiter_bench >/dev/null
+
+use_perf=0
+if command -v perf >/dev/null && perf record -q -o /dev/null -- true >/dev/null 2>&1; then
+    use_perf=1
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 signal="$work/signal.wav"
 
-echo "== our limiter (in-process timing, 512-sample blocks) =="
-"$bench" --write-signal "$signal" | tee "$work/ours.txt"
-seconds=$("$bench" --measure "$signal" | awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^seconds=/) { sub("seconds=", "", $i); print $i } }')
+echo "== ours (in-process CPU around the limiter, 512-sample blocks, median of $runs) =="
+"$bench" --runs "$runs" --write-signal "$signal" | tee "$work/ours.txt"
+seconds=$(awk '$1 == "signal" { for (i = 1; i <= NF; ++i) if ($i ~ /^seconds=/) { sub("seconds=", "", $i); print $i } }' "$work/ours.txt")
 
-# CPU seconds (user + system) of one command, median over $runs runs.
-median_cpu() {
-    local times=()
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Milliseconds of CPU spent in DSOs whose name matches $1 while running the rest of the line.
+dso_ms() {
+    local pattern=$1; shift
+    perf record -q -F 10000 -o "$work/perf.data" -- "$@" >/dev/null 2>"$work/stderr.txt" \
+        || { cat "$work/stderr.txt" >&2; return 1; }
+    perf report -i "$work/perf.data" --sort dso --stdio 2>/dev/null | awk -v pattern="$pattern" '
+        /Event count/ { total = $NF }
+        $1 ~ /%$/ && $2 ~ pattern { sub("%", "", $1); share += $1 }
+        END { printf "%.3f", total * share / 100 / 1e6 }'
+}
+
+# Milliseconds of user + system CPU of the whole command.
+process_ms() {
+    /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" \
+        || { cat "$work/stderr.txt" >&2; return 1; }
+    awk '{ printf "%.3f", 1000 * ($1 + $2) }' "$work/time.txt"
+}
+
+# Median over the runs of: CPU ms of the tool's own work on the signal.
+#   peer_ms <dso pattern> <output wav> <baseline command...> -- <command...>
+peer_ms() {
+    local pattern=$1 output=$2; shift 2
+    local baseline=() command=()
+    while [[ $1 != -- ]]; do baseline+=("$1"); shift; done
+    shift
+    command=("$@")
+    local values=()
     for ((r = 0; r < runs; ++r)); do
-        /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" \
-            || { cat "$work/stderr.txt" >&2; return 1; }
-        times+=("$(awk '{ printf "%.4f", $1 + $2 }' "$work/time.txt")")
+        local used base
+        if ((use_perf)); then
+            used=$(dso_ms "$pattern" "${command[@]}")
+            base=$( [[ ${#baseline[@]} -gt 0 ]] && dso_ms "$pattern" "${baseline[@]}" || echo 0)
+        else
+            used=$(process_ms "${command[@]}")
+            base=$(process_ms "${baseline[@]}")
+        fi
+        values+=("$(awk -v a="$used" -v b="$base" 'BEGIN { n = a - b; if (n < 0) n = 0; printf "%.3f", n }')")
     done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    printf '%s\n' "${values[@]}" | median
 }
 
-# name, cpu seconds, baseline cpu seconds (file input and output of the same tool), output file
-declare -a rows=()
-measure_row() {
-    local name=$1 cpu=$2 base=$3 output=$4
-    local peaks
-    peaks=$("$bench" --measure "$output")
-    rows+=("$name|$cpu|$base|$peaks")
-}
+peaks_of() { "$bench" --measure "$1" | sed 's/^[^ ]* //'; }
+field() { awk -v key="$1" '{ for (i = 1; i <= NF; ++i) if (index($i, key "=") == 1) { print substr($i, length(key) + 2) } }'; }
 
 echo
-echo "== peers (whole-process CPU, median of $runs; baseline = same tool passing audio through) =="
-# dpl's own parameters left at their defaults (threshold -1 dBFS, input gain 0 dB, release 10 ms),
-# matching our default output level of -1 dB.
-dpl_base=$(median_cpu lv2file -i "$signal" -o "$work/dpl-off.wav" -p enable:0 --ignore-clipping "$dpl")
-dpl_tp=$(median_cpu lv2file -i "$signal" -o "$work/dpl-tp.wav" -p truepeak:1 --ignore-clipping "$dpl")
-measure_row "dpl true-peak on" "$dpl_tp" "$dpl_base" "$work/dpl-tp.wav"
-dpl_sp=$(median_cpu lv2file -i "$signal" -o "$work/dpl-sp.wav" -p truepeak:0 --ignore-clipping "$dpl")
-measure_row "dpl true-peak off" "$dpl_sp" "$dpl_base" "$work/dpl-sp.wav"
+if ((use_perf)); then
+    echo "== peers (CPU inside the peer's own code, by perf; median of $runs) =="
+else
+    echo "== peers (whole-process CPU minus the same tool passing audio through; median of $runs) =="
+fi
 
-# alimiter: ceiling -1 dBFS, its auto level (output make-up) off so the peaks compare.
+lv=(lv2file -i "$signal" --ignore-clipping)
+# dpl at its defaults (threshold -1 dBFS, input gain 0 dB, release 10 ms) = our default output level.
+dpl_on=$(peer_ms 'dpl\.so' "$work/dpl-on.wav" "${lv[@]}" -o "$work/base.wav" "$balance" -- \
+         "${lv[@]}" -o "$work/dpl-on.wav" -p truepeak:1 "$dpl")
+dpl_off=$(peer_ms 'dpl\.so' "$work/dpl-off.wav" "${lv[@]}" -o "$work/base.wav" "$balance" -- \
+          "${lv[@]}" -o "$work/dpl-off.wav" -p truepeak:0 "$dpl")
+
+# alimiter with its ceiling at -1 dBFS and its output make-up ("level") off, so peaks compare.
 ff=(ffmpeg -nostdin -hide_banner -loglevel error -y -i "$signal")
-ff_base=$(median_cpu "${ff[@]}" -af anull -c:a pcm_f32le "$work/ff-null.wav")
-ff_lim=$(median_cpu "${ff[@]}" -af "alimiter=limit=0.891251:level=disabled" -c:a pcm_f32le "$work/ff-lim.wav")
-measure_row "ffmpeg alimiter" "$ff_lim" "$ff_base" "$work/ff-lim.wav"
+alimiter=$(peer_ms 'libavfilter' "$work/alimiter.wav" "${ff[@]}" -af anull -c:a pcm_f32le "$work/base.wav" -- \
+           "${ff[@]}" -af "alimiter=limit=0.891251:level=disabled" -c:a pcm_f32le "$work/alimiter.wav")
 
-# Ours the same way as the peers: read the WAV file, process, write the WAV file.
+printf '\n%-22s %12s %10s %10s\n' tool "CPU ms/s" "peak dB" "TP dB"
+row() {
+    local name=$1 ms_per_s=$2 peaks=$3
+    printf '%-22s %12s %10s %10s\n' "$name" "$ms_per_s" "$(field sample_peak_dbfs <<<"$peaks")" "$(field true_peak_dbfs <<<"$peaks")"
+}
+per_second() { awk -v ms="$1" -v s="$seconds" 'BEGIN { printf "%.3f", ms / s }'; }
+dpl_on_s=$(per_second "$dpl_on"); dpl_off_s=$(per_second "$dpl_off"); alimiter_s=$(per_second "$alimiter")
+row "x42 dpl true-peak on" "$dpl_on_s" "$(peaks_of "$work/dpl-on.wav")"
+row "x42 dpl true-peak off" "$dpl_off_s" "$(peaks_of "$work/dpl-off.wav")"
+row "ffmpeg alimiter" "$alimiter_s" "$(peaks_of "$work/alimiter.wav")"
+declare -A ours=()
 for factor in 1 2 4; do
-    ours_base=$(median_cpu "$bench" --process "$signal" "$work/ours-null.wav" --passthrough)
-    ours=$(median_cpu "$bench" --process "$signal" "$work/ours-$factor.wav" --factor "$factor")
-    measure_row "ours F=$factor" "$ours" "$ours_base" "$work/ours-$factor.wav"
+    line=$(awk -v f="F=$factor" '$1 == "zentil" && $2 == f' "$work/ours.txt")
+    ours[$factor]=$(field cpu_ms_per_s <<<"$line")
+    row "ours F=$factor" "${ours[$factor]}" "$line"
 done
 
-echo
-printf '%-20s %10s %10s %12s %10s %10s\n' tool "cpu s" "net s" "net ms/s" "peak dB" "TP dB"
-declare -A net_ms=()
-for row in "${rows[@]}"; do
-    IFS='|' read -r name cpu base peaks <<<"$row"
-    sp=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^sample_peak_dbfs=/) { sub(".*=", "", $i); print $i } }' <<<"$peaks")
-    tp=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^true_peak_dbfs=/) { sub(".*=", "", $i); print $i } }' <<<"$peaks")
-    net=$(awk -v a="$cpu" -v b="$base" 'BEGIN { n = a - b; if (n < 0) n = 0; printf "%.4f", n }')
-    ms=$(awk -v n="$net" -v s="$seconds" 'BEGIN { printf "%.3f", 1000 * n / s }')
-    net_ms[$name]=$ms
-    printf '%-20s %10s %10s %12s %10s %10s\n' "$name" "$cpu" "$net" "$ms" "$sp" "$tp"
-done
-
-# In-process figures of ours against the peers' net figures.
-inproc() { awk -v f="$1" '$1 == "zentil" && $2 == "F=" f { for (i = 1; i <= NF; ++i) if ($i ~ /^cpu_ms_per_s=/) { sub(".*=", "", $i); print $i } }' "$work/ours.txt"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
-
 echo
-echo "== ratios (ours / peer; target <= 1.0) =="
+echo "== ours / peer (target <= 1.00) =="
 for factor in 1 2 4; do
-    mine=$(inproc "$factor")
-    printf 'F=%s in-process %8s ms/s | vs dpl TP on %5s | vs dpl TP off %5s | vs alimiter %5s | whole-process net vs dpl TP on %5s, TP off %5s\n' \
-        "$factor" "$mine" \
-        "$(ratio "$mine" "${net_ms[dpl true-peak on]}")" "$(ratio "$mine" "${net_ms[dpl true-peak off]}")" \
-        "$(ratio "$mine" "${net_ms[ffmpeg alimiter]}")" \
-        "$(ratio "${net_ms[ours F=$factor]}" "${net_ms[dpl true-peak on]}")" \
-        "$(ratio "${net_ms[ours F=$factor]}" "${net_ms[dpl true-peak off]}")"
+    printf 'F=%s: vs dpl true-peak on %6s | vs dpl true-peak off %6s | vs alimiter %6s\n' "$factor" \
+        "$(ratio "${ours[$factor]}" "$dpl_on_s")" "$(ratio "${ours[$factor]}" "$dpl_off_s")" \
+        "$(ratio "${ours[$factor]}" "$alimiter_s")"
 done
-echo "targets: F=4 vs dpl true-peak on <= 1.0; F=1 vs dpl true-peak off <= 1.0"
+echo "targets: F=4 vs dpl true-peak on; F=1 vs dpl true-peak off"
