@@ -295,6 +295,22 @@ TEST_F (SettingsManagerTest, SelectionWalksTheProgramListAndWrapsThroughReset)
 
 }
 
+TEST_F (SettingsManagerTest, RescanSeesNewFilesThroughTheTreeHandleAlreadyHeld)
+{
+    Product<NineParameterProcessor> product;
+    const auto tree = product.getPresetTree();
+    writePreset (userFolder.getChildFile ("Sub/New Mix.xml"), presetText ({}));
+
+    product.buildPresetTree();
+
+    EXPECT_EQ (product.getNumPresets(), 2);
+    EXPECT_EQ (tree.getChild (1).getChild (0).getChild (0)["Name"].toString(), "New Mix");
+    std::vector<vexo::PresetEntry> found;
+    product.findPresets ("mix", found);
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].path, userFolder.getChildFile ("Sub/New Mix.xml").getFullPathName());
+}
+
 TEST_F (SettingsManagerTest, RenamingAnEntryIsSilentSettingTheCurrentNameIsNot)
 {
     writePreset (userFolder.getChildFile ("b.xml"), presetText ({}));
