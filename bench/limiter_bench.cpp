@@ -10,8 +10,6 @@
 //   limiter_bench --process in.wav out.wav [--factor F | --passthrough]
 //                                                    one file through the limiter (peer script)
 
-#if __has_include("engine/dsp/SampleRateConversion.h") // until the converter lands
-
 #include "bench/LimiterBenchSupport.h"
 #include "engine/dsp/Limiter.h"
 #include "engine/dsp/SignalQueue.h"
@@ -278,11 +276,3 @@ int main (int argc, char** argv)
     }
 }
 
-#else
-#include <cstdio>
-int main()
-{
-    std::fprintf (stderr, "limiter_bench: built without the sample-rate converter\n");
-    return 1;
-}
-#endif

@@ -1,4 +1,3 @@
-#if __has_include("engine/dsp/SampleRateConversion.h") // until the converter lands
 #include "engine/dsp/Limiter.h"
 
 #include "engine/audio/RoundToNearest.h"
@@ -319,4 +318,3 @@ void Limiter::removeOutputWriter (BaseAudioWriter* writer) { changeWriters (outp
 void Limiter::addGainWriter (BaseAudioWriter* writer) { changeWriters (gainWriters, writer, true); }
 void Limiter::removeGainWriter (BaseAudioWriter* writer) { changeWriters (gainWriters, writer, false); }
 } // namespace vexo::audio
-#endif

@@ -1,4 +1,3 @@
-#if __has_include("engine/dsp/SampleRateConversion.h") // until the converter lands
 #include "engine/dsp/Limiter.h"
 
 #include "engine/dsp/NumericHelpers.h"
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vexo::audio;
@@ -58,7 +58,10 @@ bool allFinite (const Signal<float>& signal)
 
 struct RecordingWriter : BaseAudioWriter
 {
-    RecordingWriter (std::vector<std::string>& log, std::string name) : log (log), name (std::move (name)) {}
+    RecordingWriter (std::vector<std::string>& sharedLog, std::string writerName)
+        : log (sharedLog), name (std::move (writerName))
+    {
+    }
 
     int write (const Signal<float>& block) override
     {
@@ -283,8 +286,7 @@ TEST (Limiter, HostileSamplesNeverReachTheOutputOrTheGainState)
             hostile.getWritePointer (0)[300] = -infinity;
             hostile.getWritePointer (1)[511] = std::numeric_limits<float>::max();
             const auto first = limiter.process (hostile, bypassFirst);
-            if (! bypassFirst)
-                EXPECT_TRUE (allFinite (first)) << factor;
+            EXPECT_TRUE (bypassFirst || allFinite (first)) << factor;
 
             // The look-ahead and the converters pass; every later block is sound.
             for (int block = 0; block < 8; ++block)
@@ -398,9 +400,7 @@ TEST (Limiter, ReusesItsOutputStorageAcrossEqualBlocks)
     for (int block = 0; block < 4; ++block)
     {
         const float* data = limiter.process (Signal<float> (2, 512, 0.5f), false).getReadPointer (0);
-        if (previous != nullptr)
-            EXPECT_EQ (data, previous) << block;
+        EXPECT_TRUE (previous == nullptr || data == previous) << block;
         previous = data;
     }
 }
-#endif
