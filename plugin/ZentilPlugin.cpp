@@ -1,8 +1,8 @@
-#include "engine/host/TemporaryProcessor.h"
+#include "engine/host/PluginFactory.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return vexo::createTemporaryProcessor();
+    return vexo::PluginFactory::createPlugin();
 }
