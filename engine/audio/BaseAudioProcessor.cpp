@@ -1,6 +1,7 @@
 #include "engine/audio/BaseAudioProcessor.h"
 
 #include "engine/audio/BaseCustomData.h"
+#include "engine/audio/CustomDataEntries.h"
 #include "engine/files/BinaryInputStream.h"
 #include "engine/files/BinaryOutputStream.h"
 #include "engine/files/MemoryStream.h"
@@ -191,53 +192,11 @@ bool BaseAudioProcessor::writeState (std::shared_ptr<vexo::files::BinaryOutputSt
 
         stream->writeUInt32 (customDataId[0]);
         stream->writeUInt32 (customDataId[1]);
-        stream->writeInt32 (static_cast<std::int32_t> (entries.size()));
-        for (const auto& entry : entries)
-        {
-            stream->writeString (entry.name);
-            const auto size = entry.data != nullptr ? static_cast<int> (entry.data->getSize()) : 0;
-            stream->writeInt32 (size);
-            if (size > 0)
-                stream->write (entry.data->getData(), size);
-        }
+        CustomDataEntries::write (*stream, entries);
     }
 
     return true;
 }
-
-namespace
-{
-// Reads the custom-data section, trusting its counts only as far as the stream goes.
-bool readCustomDataEntries (vexo::files::BinaryInputStream& stream, std::vector<CustomDataEntry>& entries)
-{
-    std::int32_t numEntries = 0;
-    if (! stream.readInt32 (numEntries))
-        return false;
-
-    // Each entry takes at least its two lengths.
-    if (numEntries > 0 && static_cast<std::int64_t> (numEntries) * 8 > stream.getNumBytesRemaining())
-        return false;
-
-    for (std::int32_t entryIndex = 0; entryIndex < numEntries; ++entryIndex)
-    {
-        CustomDataEntry entry;
-        std::int32_t size = 0;
-        if (! stream.tryReadString (entry.name) || ! stream.readInt32 (size) || size < 0
-            || size > stream.getNumBytesRemaining())
-            return false;
-
-        std::vector<char> bytes (static_cast<size_t> (size));
-        if (size > 0 && stream.read (bytes.data(), size) != size)
-            return false;
-
-        entry.data = std::make_shared<vexo::files::MemoryStream> (bytes.data(), bytes.size());
-        entry.data->setPosition (0);
-        entries.push_back (std::move (entry));
-    }
-
-    return true;
-}
-} // namespace
 
 bool BaseAudioProcessor::readState (std::shared_ptr<vexo::files::BinaryInputStream> stream)
 {
@@ -276,7 +235,7 @@ bool BaseAudioProcessor::readState (std::shared_ptr<vexo::files::BinaryInputStre
         if (stream->readUInt32 (marker[0]) && stream->readUInt32 (marker[1]) && marker[0] == customDataId[0]
             && marker[1] == customDataId[1])
         {
-            if (! readCustomDataEntries (*stream, entries))
+            if (! CustomDataEntries::read (*stream, entries))
                 return fail();
             hasCustomData = true;
         }

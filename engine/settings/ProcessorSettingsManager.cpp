@@ -2,6 +2,7 @@
 
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/audio/BaseCustomData.h"
+#include "engine/audio/CustomDataEntries.h"
 #include "engine/settings/ApplicationDataFolders.h"
 #include "engine/settings/PresetDocument.h"
 #include "engine/settings/PresetFolderScanner.h"
@@ -22,51 +23,6 @@ namespace
     audio::BaseCustomData* customDataOf (audio::BaseAudioProcessor* processor)
     {
         return dynamic_cast<audio::BaseCustomData*> (processor);
-    }
-
-    // The snapshot repeats the custom-data entries after the state, without their marker.
-    void writeCustomDataEntries (files::BinaryOutputStream& stream, const std::vector<audio::CustomDataEntry>& entries)
-    {
-        stream.writeInt32 (static_cast<std::int32_t> (entries.size()));
-
-        for (const auto& entry : entries)
-        {
-            stream.writeString (entry.name);
-            const auto size = entry.data != nullptr ? static_cast<int> (entry.data->getSize()) : 0;
-            stream.writeInt32 (size);
-            if (size > 0)
-                stream.write (entry.data->getData(), size);
-        }
-    }
-
-    // False, with the position back where it was, when a count or length runs past the data.
-    bool readCustomDataEntries (files::BinaryInputStream& stream, std::vector<audio::CustomDataEntry>& entries)
-    {
-        const auto start = stream.getPosition();
-        const auto fail = [&] { stream.setPosition (start); return false; };
-        std::int32_t numEntries = 0;
-
-        if (! stream.readInt32 (numEntries) || std::int64_t { numEntries } * 8 > stream.getNumBytesRemaining())
-            return fail();
-
-        std::vector<audio::CustomDataEntry> decoded (static_cast<std::size_t> (std::max (numEntries, 0)));
-
-        for (auto& entry : decoded)
-        {
-            std::int32_t size = 0;
-            if (! stream.tryReadString (entry.name) || ! stream.readInt32 (size) || size < 0
-                || size > stream.getNumBytesRemaining())
-                return fail();
-
-            std::vector<char> bytes (static_cast<std::size_t> (size));
-            if (stream.read (bytes.data(), size) != size)
-                return fail();
-
-            entry.data = std::make_shared<files::MemoryStream> (bytes.data(), bytes.size());
-        }
-
-        entries = std::move (decoded);
-        return true;
     }
 
     bool readFormatId (files::BinaryInputStream& stream, const std::uint32_t (&expected)[2])
@@ -405,7 +361,8 @@ bool ProcessorSettingsManager::writeSnapshot (std::shared_ptr<files::MemoryStrea
     {
         std::vector<audio::CustomDataEntry> entries;
         customData->getCustomData (entries);
-        writeCustomDataEntries (*stream, entries);
+        // The snapshot repeats the entries after the state, without their marker.
+        audio::CustomDataEntries::write (*stream, entries);
     }
 
     stream->writeUInt32 (snapshotFormatId[0]);
@@ -428,7 +385,7 @@ bool ProcessorSettingsManager::restoreSnapshot (std::shared_ptr<files::MemoryStr
     if (auto* customData = customDataOf (processor))
     {
         std::vector<audio::CustomDataEntry> entries;
-        if (readCustomDataEntries (*stream, entries))
+        if (audio::CustomDataEntries::read (*stream, entries))
             customData->setCustomData (entries);
     }
 
