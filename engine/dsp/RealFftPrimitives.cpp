@@ -11,10 +11,11 @@
 #include <new>
 
 // The transforms run through FFTW (bench/fft_bench measures it at 3.5 to 5 times our own radix-2
-// code). FFTW's planner is not thread-safe and allocates, so plans live in one process-wide table,
-// created under one mutex and never destroyed while the module is loaded; the first set-up plans
-// every order up to eagerlyPlannedOrder at once, so a later change of block size on the audio
-// thread finds its plans ready and only reads an atomic. Executing a plan is thread-safe.
+// code), linked into the module privately. Its planner is not thread-safe, allocates and takes tens
+// of milliseconds, so plans live in one process-wide table, made under one mutex when the module
+// loads (every order up to eagerlyPlannedOrder) and kept while it stays loaded: a transform set up
+// on the audio thread, e.g. for a new block size, only reads an atomic. Executing a plan is
+// thread-safe.
 
 namespace vexo::audio::primitives
 {
@@ -113,6 +114,18 @@ private:
     std::array<std::atomic<fftwf_plan>, maximumOrder + 1> forwardPlans {};
     std::array<std::atomic<fftwf_plan>, maximumOrder + 1> inversePlans {};
 };
+
+// Plans the common sizes on the loading thread, before any audio thread can ask for them.
+[[maybe_unused]] const bool plannedAtLoad = [] {
+    try
+    {
+        return PlanTable::instance().get (0).forward != nullptr;
+    }
+    catch (...) // left to the first set-up then
+    {
+        return false;
+    }
+}();
 
 // Work buffer: a copy of the spectrum (the inverse destroys its input) followed by a real block
 // for callers whose arrays are not aligned for FFTW's vector code.
