@@ -224,3 +224,19 @@ TEST (FirFilter, RejectsInputWithTheWrongChannelCount)
     ASSERT_EQ (empty.size(), 1u);
     EXPECT_EQ (empty.front().numSamples, 0);
 }
+
+// Output storage is reused only once the receiver has let go of it: a block a meter still holds
+// never changes under it.
+TEST (FirFilter, HeldOutputsStayUntouchedByLaterBlocks)
+{
+    const auto filter = vexo::audio::makeFirFilter (toSignal (randomSamples (1, 700, 31, 0.05f)));
+    const Samples x = randomSamples (1, 4096, 32);
+    filter->process (toSignal (x, 0, 512));
+    const Signal<float> held = filter->process (toSignal (x, 512, 512)).front();
+    const std::vector<float> copy (held.getReadPointer (0), held.getReadPointer (0) + 512);
+    const float* storage = held.getReadPointer (0);
+
+    for (int position = 1024; position < 4096; position += 512)
+        EXPECT_NE (filter->process (toSignal (x, position, 512)).front().getReadPointer (0), storage);
+    EXPECT_EQ (std::vector<float> (held.getReadPointer (0), held.getReadPointer (0) + 512), copy);
+}

@@ -193,3 +193,17 @@ TEST (SampleRateConversion, RejectsWhatItCannotConvert)
     const auto out = converter.process (Signal<float> (2, 512, 0.1f), false);
     EXPECT_LE (out.numSamples, 512 * 200);
 }
+
+TEST (SampleRateConversion, HeldOutputsStayUntouchedByLaterBlocks)
+{
+    Converter up (48000.0, 96000.0, 2);
+    up.converter.process (Signal<float> (1, 256, 0.25f), false);
+    const Signal<float> held = up.converter.process (Signal<float> (1, 256, 0.5f), false);
+    ASSERT_EQ (held.numSamples, 512);
+    const std::vector<float> copy (held.getReadPointer (0), held.getReadPointer (0) + 512);
+
+    for (int block = 0; block < 4; ++block)
+        EXPECT_NE (up.converter.process (Signal<float> (1, 256, -1.0f), false).getReadPointer (0),
+                   held.getReadPointer (0));
+    EXPECT_EQ (std::vector<float> (held.getReadPointer (0), held.getReadPointer (0) + 512), copy);
+}
