@@ -213,8 +213,9 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         for (int i = 0; i < n; ++i)
         {
             const float remaining = a[i] * g1[i];
-            g2[i] = remaining > 1.0f ? 1.0f / remaining : 1.0f;
+            g2[i] = remaining > 1.0f ? remaining : 1.0f;
         }
+        primitives::divideConstantBy (g2, 1.0f, g2, n); // apart, so both loops vectorise
     }
     LimiterGainComputer::linkChannelsInPlace (peakChannelLinking.value.load(), combinedGain);
     for (int c = 0; c < numChannels; ++c)
@@ -232,16 +233,13 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         const float outputGain = decibelsToGain (outputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
         {
-            const float* g = gain.getReadPointer (c);
-            const float* d = delayed.getReadPointer (c);
             float* out = limitedOutput.getWritePointer (c);
+            primitives::multiply (gain.getReadPointer (c), delayed.getReadPointer (c), out, n);
+            // A NaN left in the line from bypassed audio falls to 0 instead of passing the clip.
             for (int i = 0; i < n; ++i)
-            {
-                // A NaN left in the line from bypassed audio falls to 0 instead of passing the clip.
-                const float v = g[i] * d[i];
-                const float clipped = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : (v == v ? v : 0.0f));
-                out[i] = clipped * outputGain;
-            }
+                out[i] = out[i] == out[i] ? out[i] : 0.0f;
+            primitives::clampBothSides (out, out, n, -1.0f, -1.0f, 1.0f, 1.0f);
+            primitives::multiplyByConstant (out, outputGain, out, n);
         }
         y = limitedOutput;
     }

@@ -207,7 +207,7 @@ void LimiterGainComputer::linkChannelsInPlace (float linkPercent, Signal<float>&
         {
             const float* row = gain.getReadPointer (c);
             for (int i = 0; i < n; ++i)
-                first[i] = std::min (first[i], row[i]);
+                first[i] = row[i] < first[i] ? row[i] : first[i];
         }
         for (int c = 1; c < numChannels; ++c)
             std::copy (first, first + n, gain.getWritePointer (c));
@@ -225,7 +225,7 @@ void LimiterGainComputer::linkChannelsInPlace (float linkPercent, Signal<float>&
         {
             const float* row = gain.getReadPointer (c) + start;
             for (int i = 0; i < count; ++i)
-                minimum[i] = std::min (minimum[i], row[i]);
+                minimum[i] = row[i] < minimum[i] ? row[i] : minimum[i];
         }
         for (int c = 0; c < numChannels; ++c)
         {
