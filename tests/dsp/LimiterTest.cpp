@@ -404,3 +404,41 @@ TEST (Limiter, ReusesItsOutputStorageAcrossEqualBlocks)
         previous = data;
     }
 }
+
+TEST (Limiter, OversampledStreamSurvivesAnyBlockSize)
+{
+    PreparedLimiter limiter (4);
+    uint32_t seed = 9;
+    int sent = 0, received = 0;
+    for (int size : { 1, 3, 64, 1000, 4096, 17, 512, 2 })
+    {
+        const auto output = limiter.process (makeNoise (2, size, 4.0f, seed), false);
+        EXPECT_TRUE (allFinite (output)) << size;
+        for (int c = 0; c < output.numChannels; ++c)
+            for (int i = 0; i < output.numSamples; ++i)
+                ASSERT_LE (std::abs (output.getReadPointer (c)[i]), 1.0f) << size;
+        sent += size;
+        received += output.numSamples;
+    }
+    // All but what the two converters hold back comes out: about half of each one's filter, 37
+    // samples at the input rate and 145 at the oversampled rate.
+    EXPECT_NEAR (received, sent - 37 - 145 / 4, 3);
+}
+
+TEST (Limiter, PreparesAgainForAnotherLayout)
+{
+    PreparedLimiter limiter (2);
+    limiter.process (Signal<float> (2, 512, 3.0f), false);
+
+    ASSERT_TRUE (limiter.prepare (makeLayout (1, 96000.0), makeLayout (1, 96000.0)));
+    EXPECT_EQ (limiter.getLookAheadLength(), 2 * 720);
+    EXPECT_EQ (limiter.getGainComputer().gainState, std::vector<float> { 1.0f });
+    const auto output = limiter.process (Signal<float> (1, 512, 3.0f), false);
+    EXPECT_EQ (output.numChannels, 1);
+    EXPECT_TRUE (allFinite (output));
+
+    // A block of the old channel count no longer fits: silence, not a crash.
+    const auto mismatched = limiter.process (Signal<float> (2, 512, 3.0f), false);
+    EXPECT_EQ (mismatched.numChannels, 2);
+    EXPECT_EQ (mismatched.getReadPointer (1)[0], 0.0f);
+}
