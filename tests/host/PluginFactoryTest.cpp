@@ -116,4 +116,58 @@ TEST_F (PluginFactoryTest, StateRoundTripsThroughTheHostChunk)
     second->getStateInformation (again);
     EXPECT_EQ (again, chunk);
 }
+/** Sends an impulse through the plug-in in blocks whose lengths cycle through blockLengths and
+    returns the position of the output's largest magnitude. */
+int measureImpulseDelay (juce::AudioProcessor& plugin, std::initializer_list<int> blockLengths, int totalLength)
+{
+    juce::MidiBuffer midi;
+    int position = 0, peakPosition = -1;
+    float peak = 0.0f;
+    while (position < totalLength)
+        for (int length : blockLengths)
+        {
+            juce::AudioBuffer<float> buffer (2, length);
+            buffer.clear();
+            if (position == 0)
+            {
+                buffer.setSample (0, 0, 0.5f);
+                buffer.setSample (1, 0, 0.5f);
+            }
+            plugin.processBlock (buffer, midi);
+            for (int i = 0; i < length; ++i)
+                if (std::abs (buffer.getSample (0, i)) > peak)
+                {
+                    peak = std::abs (buffer.getSample (0, i));
+                    peakPosition = position + i;
+                }
+            position += length;
+        }
+    return peakPosition;
+}
+
+TEST_F (PluginFactoryTest, OutputDelayMatchesTheReportedLatencyAcrossBlockAndOversamplingChanges)
+{
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (measureImpulseDelay (*plugin, { 512, 128, 333, 1 }, 4000), plugin->getLatencySamples());
+
+    // Oversampling from 4 to 2: the limiter switches inside the next block; the block after it
+    // reports the new latency, resets and re-primes the queues.
+    auto* oversampling = plugin->getParameters()[7];
+    oversampling->setValueNotifyingHost (1.0f / 3.0f);
+    const int before = plugin->getLatencySamples();
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (silence, midi);
+    plugin->processBlock (silence, midi);
+    const int after = plugin->getLatencySamples();
+    EXPECT_NE (after, before);
+    EXPECT_EQ (measureImpulseDelay (*plugin, { 256, 100 }, 4000), after);
+
+    oversampling->setValueNotifyingHost (0.0f);
+    plugin->processBlock (silence, midi);
+    plugin->processBlock (silence, midi);
+    EXPECT_EQ (measureImpulseDelay (*plugin, { 64 }, 2000), plugin->getLatencySamples());
+    EXPECT_EQ (plugin->getLatencySamples(), 360);
+}
 } // namespace
