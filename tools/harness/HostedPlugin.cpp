@@ -147,7 +147,7 @@ bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::S
 
     if (! parsesAsNumber (valueText))
     {
-        // Value texts: the middle of the run of normalised values that show the text.
+        // Value texts: the run of normalised values that show the text.
         constexpr int probes = 200;
         int first = -1, last = -1;
         for (int i = 0; i <= probes; ++i)
@@ -158,7 +158,9 @@ bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::S
             error = "\"" + name + "\" has no value \"" + valueText + "\"";
             return false;
         }
-        parameter->setValueNotifyingHost ((float) (first + last) / (2.0f * probes));
+        // A run that touches an end (switches) takes that end, so the host's cached value equals the plug-in's.
+        const auto value = first == 0 ? 0.0f : last == probes ? 1.0f : (float) (first + last) / (2.0f * probes);
+        parameter->setValueNotifyingHost (value);
         return true;
     }
 

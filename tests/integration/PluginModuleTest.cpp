@@ -1,0 +1,285 @@
+// The built VST3 and VST2 modules, loaded and driven as a host drives them.
+
+#include "tools/harness/HostedPlugin.h"
+#include "tools/harness/TestSignal.h"
+#include "tools/harness/WavFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+using vexo::harness::HostedPlugin;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int defaultLatency = 542; // 182 samples of resampling filters + 7.5 ms of look-ahead at 48 kHz
+
+struct ExpectedParameter
+{
+    const char* name;
+    const char* unit;
+    float minimum, maximum, defaultValue;
+    int numSteps; // as a VST3 host sees it
+    bool automatable;
+    const char* minimumText; // for parameters shown by name rather than by number
+    const char* maximumText;
+};
+
+constexpr int continuous = 0x7FFFFFFF;
+
+const ExpectedParameter expectedParameters[] = {
+    { "Input level", "dB", 0.0f, 32.0f, 0.0f, continuous, true, nullptr, nullptr },
+    { "Output level", "dB", -32.0f, 0.0f, -1.0f, continuous, true, nullptr, nullptr },
+    { "Attack time", "ms", 0.01f, 500.0f, 2.0f, continuous, true, nullptr, nullptr },
+    { "Release time", "ms", 1.0f, 5000.0f, 1000.0f, continuous, true, nullptr, nullptr },
+    { "Look-ahead time", "ms", 0.0f, 30.0f, 7.5f, continuous, false, nullptr, nullptr },
+    { "Peak channel linking", "%", 0.0f, 100.0f, 50.0f, continuous, true, nullptr, nullptr },
+    { "Compressor channel linking", "%", 0.0f, 100.0f, 100.0f, continuous, true, nullptr, nullptr },
+    { "Oversampling", "", 1.0f, 4.0f, 4.0f, 4, true, nullptr, nullptr },
+    { "Auto-Release", "", 0.0f, 1.0f, 1.0f, 2, true, "Off", "On" },
+};
+
+juce::File modulePath (const std::string& format)
+{
+    return juce::File (format == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE);
+}
+
+juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<juce::AudioChannelSet> inputs,
+                                              std::initializer_list<juce::AudioChannelSet> outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    for (const auto& set : inputs)
+        layout.inputBuses.add (set);
+    for (const auto& set : outputs)
+        layout.outputBuses.add (set);
+    return layout;
+}
+
+// The chunk ends with this identifier (two little-endian uint32), the name's byte count and the name.
+const unsigned char stateFormatId[] = { 0x3F, 0x47, 0x43, 0x09, 0x4A, 0xAF, 0x04, 0x87 };
+
+/** The offset of the preset-name record, or -1. */
+int findNameRecord (const juce::MemoryBlock& chunk)
+{
+    const auto* bytes = static_cast<const unsigned char*> (chunk.getData());
+    for (int offset = (int) chunk.getSize() - 12; offset >= 12; --offset)
+        if (std::memcmp (bytes + offset, stateFormatId, sizeof (stateFormatId)) == 0
+            && offset + 12 + (int) juce::ByteOrder::littleEndianInt (bytes + offset + 8) == (int) chunk.getSize())
+            return offset;
+    return -1;
+}
+
+juce::MemoryBlock withPresetName (const juce::MemoryBlock& chunk, int nameRecord, const juce::String& name)
+{
+    juce::MemoryOutputStream stream;
+    stream.write (chunk.getData(), (size_t) nameRecord);
+    stream.write (stateFormatId, sizeof (stateFormatId));
+    stream.writeInt ((int) name.getNumBytesAsUTF8());
+    stream.write (name.toRawUTF8(), name.getNumBytesAsUTF8());
+    return stream.getMemoryBlock();
+}
+
+class PluginModuleTest : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = load();
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    std::unique_ptr<HostedPlugin> load() const
+    {
+        juce::String error;
+        auto loaded = HostedPlugin::load (modulePath (GetParam()), sampleRate, blockSize, error);
+        EXPECT_NE (loaded, nullptr) << error;
+        return loaded;
+    }
+
+    void set (HostedPlugin& target, const juce::String& name, const juce::String& value) const
+    {
+        juce::String error;
+        ASSERT_TRUE (target.setParameterFromText (name, value, error)) << error;
+    }
+
+    std::vector<float> valuesOf (HostedPlugin& target) const
+    {
+        std::vector<float> values;
+        for (const auto& expected : expectedParameters)
+            if (auto* parameter = target.findParameter (expected.name))
+                values.push_back (parameter->getValue());
+        return values;
+    }
+
+    std::unique_ptr<HostedPlugin> plugin;
+};
+
+TEST_P (PluginModuleTest, ParametersHaveTheProductsNamesUnitsRangesDefaultsAndFlags)
+{
+    std::vector<vexo::harness::ParameterDescription> ownParameters;
+    for (const auto& description : plugin->describeParameters())
+        if (! description.isBypass && description.name != "Program")
+            ownParameters.push_back (description);
+
+    ASSERT_EQ (ownParameters.size(), std::size (expectedParameters));
+    for (size_t i = 0; i < ownParameters.size(); ++i)
+    {
+        const auto& actual = ownParameters[i];
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.name);
+
+        EXPECT_EQ (actual.name, expected.name);
+        EXPECT_EQ (actual.label, expected.unit);
+        EXPECT_EQ (actual.automatable, expected.automatable);
+
+        if (expected.minimumText != nullptr)
+        {
+            EXPECT_EQ (actual.minimumText, expected.minimumText);
+            EXPECT_EQ (actual.maximumText, expected.maximumText);
+        }
+        else
+        {
+            EXPECT_NEAR (actual.minimumText.getFloatValue(), expected.minimum, 0.005f);
+            EXPECT_NEAR (actual.maximumText.getFloatValue(), expected.maximum, 0.005f);
+        }
+
+        // VST2 has no default or step count: a VST2 host takes the value at load as the default.
+        const auto normalisedDefault = (expected.defaultValue - expected.minimum) / (expected.maximum - expected.minimum);
+        EXPECT_NEAR (plugin->isVst2() ? actual.valueAtLoad : actual.defaultValue, normalisedDefault, 1.0e-4f);
+        if (! plugin->isVst2())
+            EXPECT_EQ (actual.numSteps, expected.numSteps);
+    }
+}
+
+TEST_P (PluginModuleTest, ReportedLatencyAtDefaultsMatchesTheImpulseResponse)
+{
+    plugin->prepare();
+    EXPECT_EQ (plugin->getReportedLatency(), defaultLatency);
+    EXPECT_EQ (plugin->measureLatency(), defaultLatency);
+}
+
+TEST_P (PluginModuleTest, BypassKeepsTheLatency)
+{
+    EXPECT_EQ (plugin->measureLatency (true), defaultLatency);
+    EXPECT_EQ (plugin->getReportedLatency(), defaultLatency);
+}
+
+struct LimitCase
+{
+    const char* inputLevel;
+    const char* outputLevel;
+};
+
+TEST_P (PluginModuleTest, NoOutputSampleExceedsTheOutputLevel)
+{
+    const LimitCase cases[] = { { nullptr, nullptr }, { "12", "-6" }, { "32", "-0.1" } };
+    const auto hotSignal = vexo::harness::makeHotTestSignal (sampleRate, 2.0, 12.0f);
+
+    for (const auto& limitCase : cases)
+    {
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        if (limitCase.inputLevel != nullptr)
+        {
+            set (*instance, "Input level", limitCase.inputLevel);
+            set (*instance, "Output level", limitCase.outputLevel);
+        }
+        const auto ceiling = juce::Decibels::decibelsToGain (limitCase.outputLevel != nullptr
+                                                                 ? juce::String (limitCase.outputLevel).getFloatValue()
+                                                                 : -1.0f);
+
+        instance->prepare();
+        const auto output = instance->render (hotSignal, false);
+        SCOPED_TRACE (juce::String ("output level ") + (limitCase.outputLevel ? limitCase.outputLevel : "default"));
+        EXPECT_LE (vexo::harness::peakMagnitude (output), ceiling * (1.0f + 1.0e-6f));
+        // Limited, not silenced: the loud signal comes out close to the ceiling.
+        EXPECT_GT (vexo::harness::peakMagnitude (output), ceiling * 0.5f);
+    }
+}
+
+TEST_P (PluginModuleTest, StateChunkRoundTripsValuesAndPresetName)
+{
+    set (*plugin, "Input level", "6");
+    set (*plugin, "Release time", "250");
+    set (*plugin, "Oversampling", "2");
+    set (*plugin, "Auto-Release", "Off");
+    const auto chunk = plugin->getProductChunk();
+
+    ASSERT_GE (chunk.getSize(), 24u);
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x5645584Fu);     // "VEXO"
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), 0x5A4E544Cu); // "ZNTL"
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 8), 0x1003Bu);    // 1.0.59
+
+    const auto nameRecord = findNameRecord (chunk);
+    ASSERT_GE (nameRecord, 12);
+    const auto named = withPresetName (chunk, nameRecord, juce::String::fromUTF8 ("Loud m\xc3\xa4ster \xe2\x80\x93 2"));
+
+    auto restored = load();
+    ASSERT_NE (restored, nullptr);
+    restored->setProductChunk (named);
+    // A VST3 host keeps the normalised value it sent; the plug-in's own may differ in the last bits.
+    EXPECT_THAT (valuesOf (*restored), ::testing::Pointwise (::testing::FloatNear (1.0e-5f), valuesOf (*plugin)));
+    EXPECT_EQ (restored->getProductChunk(), named);
+}
+
+TEST_P (PluginModuleTest, StateChunkOfAnotherProductLeavesTheStateAlone)
+{
+    set (*plugin, "Input level", "6");
+    set (*plugin, "Oversampling", "1");
+    auto otherProduct = plugin->getProductChunk();
+    ASSERT_GE (otherProduct.getSize(), 12u);
+    std::memcpy (static_cast<char*> (otherProduct.getData()) + 4, "LTNT", 4); // another plug-in code
+
+    auto target = load();
+    ASSERT_NE (target, nullptr);
+    const auto before = valuesOf (*target);
+    target->setProductChunk (otherProduct);
+    EXPECT_EQ (valuesOf (*target), before);
+
+    // Too short to hold the codes.
+    target->setProductChunk (juce::MemoryBlock (plugin->getProductChunk().getData(), 6));
+    EXPECT_EQ (valuesOf (*target), before);
+}
+
+TEST_P (PluginModuleTest, ProgramListStartsWithReset)
+{
+    const auto programs = plugin->getProgramNames();
+    // A VST3 host sees no program list while the plug-in has a single program.
+    if (plugin->isVst2())
+        ASSERT_FALSE (programs.isEmpty());
+    if (! programs.isEmpty())
+        EXPECT_EQ (programs[0], "Reset");
+}
+
+TEST_P (PluginModuleTest, AcceptsEqualMainLayoutsOnly)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const struct
+    {
+        const char* name;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    } cases[] = {
+        { "stereo", makeLayout ({ stereo }, { stereo }), true },
+        { "5.1", makeLayout ({ juce::AudioChannelSet::create5point1() }, { juce::AudioChannelSet::create5point1() }),
+          true },
+        { "stereo in, mono out", makeLayout ({ stereo }, { juce::AudioChannelSet::mono() }), false },
+        { "two input buses", makeLayout ({ stereo, stereo }, { stereo }), false },
+    };
+
+    for (const auto& layoutCase : cases)
+        EXPECT_EQ (plugin->acceptsLayout (layoutCase.layout), layoutCase.accepted) << layoutCase.name;
+
+    // The probes leave the instance stereo and working.
+    plugin->prepare();
+    EXPECT_EQ (plugin->getInstance().getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getReportedLatency(), defaultLatency);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginModuleTest, ::testing::Values ("VST3", "VST2"),
+                          [] (const auto& info) { return info.param; });
+} // namespace
