@@ -109,8 +109,7 @@ void FirFilter::Partition::process (const FirFilter& owner, std::vector<Signal<f
 
     if (blocks > 0)
     {
-        std::vector<Signal<float>> accumulators;
-        accumulators.reserve (size_t (responseCount));
+        accumulators.clear();
         for (int k = 0; k < responseCount; ++k)
             accumulators.push_back (takeAccumulator (k, halfSize * blocks));
 
@@ -140,6 +139,7 @@ void FirFilter::Partition::process (const FirFilter& owner, std::vector<Signal<f
             outputQueues[size_t (k)].push (accumulators[size_t (k)]);
             returnAccumulator (k, accumulators[size_t (k)]);
         }
+        accumulators.clear(); // the queue and the pool hold them now
     }
 
     for (int k = 0; k < responseCount && k < int (outputs.size()); ++k)

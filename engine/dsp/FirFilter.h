@@ -60,6 +60,7 @@ public:
         void returnAccumulator (int response, const Signal<float>& accumulator);
 
         std::vector<std::vector<Signal<float>>> spareAccumulators;
+        std::vector<Signal<float>> accumulators; // per response, while a block is computed
     };
 
     FirFilter();

@@ -21,12 +21,13 @@ struct RealFftSizes
 RealFftSizes realFftGetSizes (int order) noexcept;
 
 /** Sets a description up in descriptionMemory (descriptionBytes, 64-byte aligned); setupBuffer is
-    scratch used only during this call. Returns the description, which points into descriptionMemory. */
+    scratch used only during this call. Returns the description, which lives in descriptionMemory,
+    or null for an order outside 0 … 30. Safe on any thread; sizes up to 2^16 were planned at load. */
 RealFftDescription* realFftInit (int order, void* descriptionMemory, void* setupBuffer) noexcept;
 
 /** 2^order real samples to 2^(order-1) + 1 bins; bins 0 and size/2 have imaginary part 0.
-    Unscaled. The work buffer (workBytes, 64-byte aligned) is scratch; source and destination must
-    not overlap. */
+    Unscaled. The work buffer (workBytes, 64-byte aligned) is scratch, so one thread at a time may
+    use it; source and destination must not overlap. */
 void realFftForward (const float* source, std::complex<float>* destination,
                      const RealFftDescription& description, void* workBuffer) noexcept;
 
