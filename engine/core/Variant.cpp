@@ -77,7 +77,8 @@ double Variant::parseDouble (const std::string& text)
     const char* const start = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const double parsed = strtod_l (start, &end, getCLocale());
+    const auto cLocale = getCLocale();
+    const double parsed = cLocale != static_cast<locale_t> (nullptr) ? strtod_l (start, &end, cLocale) : std::strtod (start, &end);
 
     if (end == start)
         throw std::invalid_argument ("invalid stod argument");

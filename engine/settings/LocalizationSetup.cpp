@@ -5,6 +5,7 @@
 #include "engine/settings/Localization.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vexo
 {
@@ -24,6 +25,33 @@ juce::String localeNameToDisplayLanguage (const juce::String& localeName)
     return localeName.upToFirstOccurrenceOf (".", false, false)
         .upToFirstOccurrenceOf ("@", false, false)
         .replaceCharacter ('_', '-');
+}
+
+// The framework's parser of localised strings reads past the end of text that is not well-formed
+// UTF-8, so a damaged file is refused before it gets there. UTF-16 files (with their byte-order mark)
+// are converted by the framework and checked the same way.
+juce::String readTranslationText (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.isEmpty())
+        return {};
+
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    const auto size = data.getSize();
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+
+    if (! utf16
+        && (std::memchr (bytes, 0, size) != nullptr
+            || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), static_cast<int> (size))))
+        return {};
+
+    const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (size));
+
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8())))
+        return {};
+
+    return text;
 }
 
 bool isUsableFileNamePart (const juce::String& part)
@@ -135,7 +163,7 @@ void LocalizationSetup::loadTranslations (const juce::File& file)
 
     if (file.existsAsFile() && file.getSize() <= maximumTranslationFileSize)
     {
-        const auto text = file.loadFileAsString();
+        const auto text = readTranslationText (file);
 
         if (text.isNotEmpty())
             mappings = std::make_unique<juce::LocalisedStrings> (text, false);

@@ -93,6 +93,13 @@ TEST (Localization, DisplayLanguageFromTheLocaleVariables)
 
 namespace
 {
+// Keeps zero bytes that a literal holds.
+template <size_t size>
+std::string bytesOf (const char (&literal)[size])
+{
+    return std::string (literal, size - 1);
+}
+
 class LocalizationSetupTest : public ::testing::Test
 {
 protected:
@@ -194,13 +201,24 @@ TEST_F (LocalizationSetupTest, UnknownCodeStillLooksForItsFileAndNoFileClearsThe
 
 TEST_F (LocalizationSetupTest, DamagedOrHostileInputLeavesTextsUnchanged)
 {
-    const char garbage[] = { '\xff', '\xfe', '"', '\0', '=', '\x80', '"', '\n', '"' };
-    const auto file = writeTranslations ("Zentil", "Zentil_de.loc", {});
-    ASSERT_TRUE (file.replaceWithData (garbage, sizeof (garbage)));
+    const std::string damagedFiles[] = {
+        bytesOf ("\"Off\" = \"Aus\xff"),             // ends inside a broken sequence
+        bytesOf ("\"Off\" = \"A\0us\"\n"),          // a zero byte
+        bytesOf ("\"Off\" = \"\xe2\x82\"\n"),        // sequence cut short
+        bytesOf ("\xf8\x88\x80\x80\x80\"Off\" = \"Aus\"\n"), // no such lead byte
+    };
 
     propertiesFile.setValue ("UI-Language", "de");
-    LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
-    EXPECT_EQ ("Off", localization::translateText ("Off"));
+
+    for (const auto& content : damagedFiles)
+    {
+        const auto file = writeTranslations ("Zentil", "Zentil_de.loc", {});
+        ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
+
+        LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+        EXPECT_EQ ("Off", localization::translateText ("Off"));
+        EXPECT_EQ (localization::German, localization::getCurrentLanguage());
+    }
 
     // A stored code that walks out of the folder finds nothing, however the files lie.
     writeTranslations ("Zentil", "Zentil_x.loc", "\"Off\" = \"escaped\"\n");
@@ -220,4 +238,19 @@ TEST_F (LocalizationSetupTest, StoredCodeIsNeverTheTranslatedOne)
     EXPECT_EQ ("Italiano", localization::getLanguageName (localization::Italian));
     LocalizationSetup::storeCurrentLanguage (propertiesFile);
     EXPECT_EQ (juce::String ("it"), propertiesFile.getValue ("UI-Language"));
+}
+
+TEST_F (LocalizationSetupTest, TranslationFilesMayCarryAByteOrderMark)
+{
+    propertiesFile.setValue ("UI-Language", "fr");
+    const auto file = writeTranslations ("Zentil", "Zentil_fr.loc", {});
+
+    ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 ("\"Off\" = \"D\xc3\xa9sactiv\xc3\xa9\"\n"), true, true, "\n"));
+    LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+    EXPECT_EQ ("D\xc3\xa9sactiv\xc3\xa9", localization::translateText ("Off"));
+
+    const std::string utf8WithMark = "\xef\xbb\xbf\"Off\" = \"Arr\xc3\xaat\"\n";
+    ASSERT_TRUE (file.replaceWithData (utf8WithMark.data(), utf8WithMark.size()));
+    LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+    EXPECT_EQ ("Arr\xc3\xaat", localization::translateText ("Off"));
 }
