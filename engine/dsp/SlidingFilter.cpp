@@ -50,8 +50,11 @@ void SlidingFilter<T>::process (const Signal<T>& input, Signal<T>& output)
         return;
     }
 
+    // Holding the input keeps its samples readable when output is the same handle or shares its
+    // storage: the output then gets storage of its own.
+    const Signal<T> source = input;
     const int64_t width = std::max (windowLength, 1);
-    output.setSizeForOverwrite (numChannels, input.numSamples);
+    output.setSizeForOverwrite (numChannels, source.numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto& window = windows[static_cast<size_t> (channel)];
@@ -59,12 +62,12 @@ void SlidingFilter<T>::process (const Signal<T>& input, Signal<T>& output)
         window.reserve (static_cast<size_t> (width) + 1);
 
         if (mode == minimumMode)
-            filterChannel<true> (window, input.getReadPointer (channel), output.getWritePointer (channel), input.numSamples, width);
+            filterChannel<true> (window, source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples, width);
         else
-            filterChannel<false> (window, input.getReadPointer (channel), output.getWritePointer (channel), input.numSamples, width);
+            filterChannel<false> (window, source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples, width);
     }
 
-    sampleCounter += input.numSamples;
+    sampleCounter += source.numSamples;
 }
 
 template <typename T>

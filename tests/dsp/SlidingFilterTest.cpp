@@ -136,8 +136,12 @@ TEST (SlidingFilter, ReusesAKeptOutputHandleButNeverWritesOneThatWasHandedOn)
     EXPECT_EQ (samplesOf (handedOn), (std::vector<float> { 5, 6 }));
     EXPECT_EQ (samplesOf (output), (std::vector<float> { 1, 1 }));
 
-    // In place: the input block itself receives the result.
+    // In place: the input block itself receives the result, also when another handle shares it.
     auto block = makeBlock ({ 9, 0, 2 });
+    const auto sharer = block;
     filter.process (block, block);
+    EXPECT_EQ (samplesOf (block), (std::vector<float> { 1, 0, 0 }));
+    EXPECT_EQ (samplesOf (sharer), (std::vector<float> { 9, 0, 2 }));
+    filter.process (block, block);  // the window still holds 0, 2
     EXPECT_EQ (samplesOf (block), (std::vector<float> { 1, 0, 0 }));
 }
