@@ -77,8 +77,10 @@ bool Limiter::prepare (const ChannelLayout& input, const ChannelLayout& output)
 
 LatencyInfo Limiter::getLatencyInfo()
 {
+    // The factor as set, like the host sees it; a change not yet applied corrects itself with the
+    // next block, which rebuilds the look-ahead for it.
     LatencyInfo info;
-    const int factor = factorInUse.load();
+    const int factor = oversampling.value.load();
     if (factor < 2)
     {
         info.lookAheadLatency = lookAheadLength.load();
@@ -116,7 +118,7 @@ void Limiter::updateOversampling()
 
 void Limiter::updateLookAhead()
 {
-    const int factor = factorInUse.load();
+    const int factor = factorInUse;
     const auto samplesAtInputRate = static_cast<float> (static_cast<double> (lookAheadTime.value.load())
                                                         * inputLayout.sampleRate / 1000.0);
     const int length = factor * std::max (3, roundToNearest (samplesAtInputRate));
@@ -167,7 +169,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
                              static_cast<ProcessorParameter*> (&autoRelease) })
         parameter->changed.store (false);
 
-    const int factor = factorInUse.load();
+    const int factor = factorInUse;
     const int numChannels = input.numChannels;
     const int numSamples = input.numSamples;
 

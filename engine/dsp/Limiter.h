@@ -55,7 +55,8 @@ public:
     /** Fails (false) when the input and output sample rates differ; the layouts are stored anyway. */
     bool prepare (const ChannelLayout& input, const ChannelLayout& output) override;
 
-    /** No lock: the look-ahead in host samples and, while oversampling, both converters' latency. */
+    /** No lock: the look-ahead in host samples and, for an "Oversampling" of 2 or more, both
+        converters' latency. */
     LatencyInfo getLatencyInfo() override;
 
     /** Empties the look-ahead line and the converters, restarts the gain state. */
@@ -132,7 +133,7 @@ private:
 
     double operatingRate = 0.0;
     /** The oversampling factor the converters, L and the smoother were built for. */
-    std::atomic<int> factorInUse { 1 };
+    int factorInUse = 1;
     std::unique_ptr<FirFilter> smoother;
     std::atomic<int> lookAheadLength { 0 };
     SlidingFilter<float> holdFilter;

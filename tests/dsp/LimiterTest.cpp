@@ -163,7 +163,7 @@ TEST (Limiter, ParameterChangesTakeEffectAtTheNextBlock)
     limiter.setParameterValue (Limiter::oversamplingIndex, 1.0f, nullptr, false);
     limiter.setParameterValue (Limiter::lookAheadTimeIndex, 5.0f, nullptr, false);
     EXPECT_EQ (limiter.getLookAheadLength(), 1440);
-    EXPECT_EQ (limiter.getLatencyInfo().filterLatency, 37 + 145);
+    EXPECT_EQ (limiter.getLatencyInfo().filterLatency, 0); // the factor as set, before the next block
 
     const auto output = limiter.process (Signal<float> (2, 512, 0.1f), false);
     EXPECT_EQ (output.numSamples, 512);
