@@ -79,6 +79,16 @@ ParameterWrapper* ProcessorWrapper::getParameterWrapper (int parameterIndex) con
     return found != parameterWrappers.end() ? found->second : nullptr;
 }
 
+void ProcessorWrapper::saveUISettings (const PropertyContainer& editorSettings, const std::list<SettingsKey>& keys)
+{
+    PersistedSettings::saveUISettings (*propertiesFile, processor->getName(), editorSettings, keys);
+}
+
+void ProcessorWrapper::loadUISettings (PropertyContainer& editorSettings, const std::list<SettingsKey>& keys)
+{
+    PersistedSettings::loadUISettings (*propertiesFile, processor->getName(), editorSettings, keys);
+}
+
 void ProcessorWrapper::loadProcessorSettings()
 {
     if (auto* manager = asSettingsManager (*processor))

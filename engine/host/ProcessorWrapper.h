@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@ class BinaryInputStream;
 }
 
 class ParameterWrapper;
+struct SettingsKey;
 
 /**
     The juce::AudioProcessor that the format wrappers see: it owns a processor of the engine's own
@@ -108,6 +110,11 @@ public:
 
     /** The per-user properties file this instance reads and writes its settings through. */
     juce::PropertiesFile& getPropertiesFile() noexcept { return *propertiesFile; }
+
+    /** The editor content's settings (its properties listed by its settings keys), stored under the
+        processor's name when the editor closes and applied when the next editor is made. */
+    void saveUISettings (const PropertyContainer& editorSettings, const std::list<SettingsKey>& keys);
+    void loadUISettings (PropertyContainer& editorSettings, const std::list<SettingsKey>& keys);
 
     /** The processor's persisted settings (the settings manager's keys), read at the end of
         construction and written in destruction. */

@@ -254,4 +254,67 @@ TEST_F (ProcessorWrapperAudio, EmptyBlocksDoNothing)
     wrapper->processBlock (buffer, midi);
     SUCCEED();
 }
+/** Two input buses (main and side chain): the output is the side chain on every channel, plus
+    the main input's first channel times 1000, so that both bus offsets in the host buffer show. */
+class SideChainProcessor : public vexo::audio::BaseAudioProcessor
+{
+public:
+    SideChainProcessor() { maxNumInputBuses = 2; }
+
+    void processBuses (const std::vector<vexo::audio::Signal<float>>& inputs, std::vector<vexo::audio::Signal<float>>& outputs,
+                       bool) override
+    {
+        ++numCalls;
+        const auto& main = inputs.at (0);
+        const auto& sideChain = inputs.at (1);
+        vexo::audio::Signal<float> output (main.numChannels, main.numSamples);
+        for (int c = 0; c < main.numChannels; ++c)
+            for (int i = 0; i < main.numSamples; ++i)
+                output.getWritePointer (c)[i] = sideChain.getReadPointer (0)[i] + 1000.0f * main.getReadPointer (0)[i];
+        outputs.push_back (output);
+    }
+
+    int numCalls = 0;
+};
+
+TEST_F (ProcessorWrapperAudio, SeveralBusesGoThroughProcessBusesWithTheirOwnChannels)
+{
+    auto sideChain = std::make_shared<SideChainProcessor>();
+    makeWrapper (sideChain, vexo::ProcessorWrapper::BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Side chain", juce::AudioChannelSet::mono(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true));
+    wrapper->prepareToPlay (48000.0, 16);
+
+    juce::AudioBuffer<float> buffer (3, 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        buffer.setSample (0, i, 1.0f);
+        buffer.setSample (1, i, 2.0f);
+        buffer.setSample (2, i, static_cast<float> (i));
+    }
+    juce::MidiBuffer midi;
+    wrapper->processBlock (buffer, midi);
+    EXPECT_EQ (sideChain->numCalls, 1);
+    EXPECT_EQ (buffer.getSample (0, 5), 1005.0f);
+    EXPECT_EQ (buffer.getSample (1, 7), 1007.0f);
+}
+
+TEST_F (ProcessorWrapperAudio, OutputBusesWithoutASignalAreSilenced)
+{
+    auto sideChain = std::make_shared<SideChainProcessor>();
+    makeWrapper (sideChain, vexo::ProcessorWrapper::BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Side chain", juce::AudioChannelSet::mono(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Aux", juce::AudioChannelSet::mono(), true));
+    wrapper->prepareToPlay (48000.0, 8);
+    juce::AudioBuffer<float> buffer (3, 8);
+    for (int channel = 0; channel < 3; ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 3.0f, 8);
+    juce::MidiBuffer midi;
+    wrapper->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 0), 3003.0f);
+    EXPECT_EQ (buffer.getSample (2, 0), 0.0f); // the second output bus got no signal
+}
 } // namespace

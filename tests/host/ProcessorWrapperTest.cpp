@@ -146,4 +146,22 @@ TEST_F (ProcessorWrapperTest, ReadsAndStoresTheUiLanguageInThePropertiesFile)
     EXPECT_EQ (file->getValue ("UI-Language"), "de");
     EXPECT_TRUE (file->getFile().isAChildOf (folder.getFile()));
 }
+TEST_F (ProcessorWrapperTest, EditorSettingsOutliveTheInstance)
+{
+    const std::list<vexo::SettingsKey> keys { { "Width", 4096 }, { "EnableTooltips", 4098 } };
+    makeWrapper (processor);
+    vexo::PropertyContainer closingEditor;
+    closingEditor.setProperty (4096, 700, false);
+    closingEditor.setProperty (4098, false, false);
+    wrapper->saveUISettings (closingEditor, keys);
+    wrapper.reset();
+
+    makeWrapper (processor);
+    vexo::PropertyContainer openingEditor;
+    openingEditor.setProperty (4096, 500, false);
+    openingEditor.setProperty (4098, true, false);
+    wrapper->loadUISettings (openingEditor, keys);
+    EXPECT_EQ (openingEditor.getProperty<int> (4096, 0), 700);
+    EXPECT_FALSE (openingEditor.getProperty<bool> (4098, true));
+}
 } // namespace
