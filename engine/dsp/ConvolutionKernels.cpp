@@ -31,24 +31,31 @@ __attribute__ ((always_inline)) inline void load (Vector& v, const Element* sour
 
 __attribute__ ((always_inline)) inline double dotProduct (const double* a, const double* b, int n) noexcept
 {
-    Double4 low = {}, high = {};
+    // Four independent sums hide the latency of the additions.
+    Double4 sums[4] = {};
     int i = 0;
-    for (; i + 8 <= n; i += 8)
+    for (; i + 16 <= n; i += 16)
+        for (int part = 0; part < 4; ++part)
+        {
+            Double4 x, y;
+            load (x, a + i + 4 * part);
+            load (y, b + i + 4 * part);
+            sums[part] += x * y;
+        }
+    for (; i + 4 <= n; i += 4)
     {
-        Double4 a0, a1, b0, b1;
-        load (a0, a + i);
-        load (a1, a + i + 4);
-        load (b0, b + i);
-        load (b1, b + i + 4);
-        low += a0 * b0;
-        high += a1 * b1;
+        Double4 x, y;
+        load (x, a + i);
+        load (y, b + i);
+        sums[0] += x * y;
     }
 
     double tail = 0.0;
     for (; i < n; ++i)
         tail += a[i] * b[i];
 
-    return ((low[0] + high[0]) + (low[1] + high[1])) + ((low[2] + high[2]) + (low[3] + high[3])) + tail;
+    const Double4 total = (sums[0] + sums[2]) + (sums[1] + sums[3]);
+    return ((total[0] + total[2]) + (total[1] + total[3])) + tail;
 }
 
 __attribute__ ((always_inline)) inline double phaseValue (const double* samples, const double* table, int tableStride,
