@@ -1,11 +1,11 @@
 #include "engine/settings/LocalizationSetup.h"
 
 #include "engine/core/TranslateHook.h"
+#include "engine/core/Utf8Text.h"
 #include "engine/settings/ApplicationDataFolders.h"
 #include "engine/settings/Localization.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace vexo
 {
@@ -38,20 +38,13 @@ juce::String readTranslationText (const juce::File& file)
         return {};
 
     const auto* bytes = static_cast<const unsigned char*> (data.getData());
-    const auto size = data.getSize();
-    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    const bool utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
 
-    if (! utf16
-        && (std::memchr (bytes, 0, size) != nullptr
-            || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), static_cast<int> (size))))
+    if (! utf16 && ! Utf8Text::isWellFormed (std::string (static_cast<const char*> (data.getData()), data.getSize())))
         return {};
 
-    const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (size));
-
-    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8())))
-        return {};
-
-    return text;
+    const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    return Utf8Text::isWellFormed (text.toStdString()) ? text : juce::String();
 }
 
 bool isUsableFileNamePart (const juce::String& part)
@@ -117,7 +110,7 @@ juce::File LocalizationSetup::findLocalizationFile (const juce::String& code, co
     juce::StringArray names { processorName };
 
     if (processorProperties.isPropertyOfType<std::string> (suiteNamePropertyId))
-        names.add (juce::String::fromUTF8 (processorProperties.getProperty (suiteNamePropertyId).get<std::string>().c_str()));
+        names.add (Utf8Text::toJuceString (processorProperties.getProperty (suiteNamePropertyId).get<std::string>()));
 
     names.add (lastResortName);
 
@@ -154,7 +147,10 @@ void LocalizationSetup::storeCurrentLanguage (juce::PropertySet& propertiesFile)
 std::string LocalizationSetup::translateWithLocalisedStrings (const std::string& text)
 {
     // juce::translate reads the current mappings under the framework's lock.
-    return juce::translate (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))).toStdString();
+    if (! Utf8Text::isWellFormed (text))
+        return text;
+
+    return juce::translate (Utf8Text::toJuceString (text)).toStdString();
 }
 
 void LocalizationSetup::loadTranslations (const juce::File& file)

@@ -1,5 +1,6 @@
 #include "engine/settings/PersistedSettings.h"
 
+#include "engine/core/Utf8Text.h"
 #include "engine/settings/ApplicationDataFolders.h"
 
 #include <cmath>
@@ -124,8 +125,8 @@ std::unique_ptr<juce::XmlElement> PersistedSettings::createSettingsXml (const ju
 
     for (const auto& key : keys)
         if (settings.hasProperty (key.propertyId))
-            root->createNewChildElement (juce::String::fromUTF8 (key.name.c_str()))
-                ->setAttribute (valueAttribute, juce::String::fromUTF8 (settings.getProperty (key.propertyId).toString().c_str()));
+            root->createNewChildElement (Utf8Text::toJuceString (key.name))
+                ->setAttribute (valueAttribute, Utf8Text::toJuceString (settings.getProperty (key.propertyId).toString()));
 
     return root;
 }
@@ -135,7 +136,7 @@ void PersistedSettings::applySettingsXml (const juce::XmlElement& element, Prope
     std::map<juce::String, int> idsByName;
 
     for (const auto& key : keys)
-        idsByName.emplace (juce::String::fromUTF8 (key.name.c_str()), key.propertyId);
+        idsByName.emplace (Utf8Text::toJuceString (key.name), key.propertyId);
 
     for (const auto* child : element.getChildIterator())
     {

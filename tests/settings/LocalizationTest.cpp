@@ -220,6 +220,10 @@ TEST_F (LocalizationSetupTest, DamagedOrHostileInputLeavesTextsUnchanged)
         EXPECT_EQ (localization::German, localization::getCurrentLanguage());
     }
 
+    // Malformed text given to the hook comes back as it is, without reaching the framework.
+    const std::string malformed = "\"Off\xe2";
+    EXPECT_EQ (malformed, localization::translateText (malformed));
+
     // A stored code that walks out of the folder finds nothing, however the files lie.
     writeTranslations ("Zentil", "Zentil_x.loc", "\"Off\" = \"escaped\"\n");
     propertiesFile.setValue ("UI-Language", "de/../../../Zentil/Localization/Zentil_x");
