@@ -1,6 +1,7 @@
 #include "engine/dsp/FirFilter.h"
 
 #include "engine/dsp/ConvolutionKernels.h"
+#include "engine/dsp/EmptySignal.h"
 #include "engine/dsp/NumericHelpers.h"
 #include "engine/dsp/VectorPrimitives.h"
 
@@ -188,7 +189,7 @@ void FirFilter::setImpulseResponse (const std::vector<Signal<float>>& responses)
 
     if (newCount != responseCount || newChannels != responseChannels)
     {
-        history = Signal<float>();
+        history = emptySignal;
         readPos = 0;
         writePos = 0;
         numChannels = -1;
@@ -198,7 +199,7 @@ void FirFilter::setImpulseResponse (const std::vector<Signal<float>>& responses)
 
     responseCount = newCount;
     responseChannels = newChannels;
-    partitionOutput.assign (size_t (responseCount), Signal<float>());
+    partitionOutput.assign (size_t (responseCount), emptySignal);
 
     if (firstPartitionSize > 0 && firstPartition == nullptr)
         firstPartition = std::make_shared<Partition> (0, firstPartitionSize, responseCount, responseChannels);

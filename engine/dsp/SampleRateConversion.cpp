@@ -2,6 +2,7 @@
 
 #include "engine/audio/RoundToNearest.h"
 #include "engine/dsp/ConvolutionKernels.h"
+#include "engine/dsp/EmptySignal.h"
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <algorithm>
@@ -175,7 +176,7 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     // The previous block's output serves again when its receiver has let go of it.
     Signal<float> output = std::move (recycledOutput);
     if (output.storage != nullptr && output.storage.use_count() > 1)
-        output = Signal<float>();
+        output = emptySignal;
     output.setSize (numChannels, count);
 
     if (copies)
