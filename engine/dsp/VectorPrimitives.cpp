@@ -20,6 +20,13 @@
  #define VEXO_VECTOR_CLONES
 #endif
 
+// Helpers of cloned loops are inlined into each clone, so they are compiled for its processor too.
+#if defined(__GNUC__)
+ #define VEXO_INLINE_INTO_CLONES inline __attribute__ ((always_inline))
+#else
+ #define VEXO_INLINE_INTO_CLONES inline
+#endif
+
 namespace vexo::audio::primitives
 {
 void* allocateAligned (size_t numBytes) noexcept
@@ -160,7 +167,7 @@ namespace
 // Eight running sums in a fixed order: vectorises without -ffast-math and gives the same result on
 // every code path.
 template <typename Element, typename Sum>
-Sum sumOfProducts (const Element* a, const Element* b, int n) noexcept
+VEXO_INLINE_INTO_CLONES Sum sumOfProducts (const Element* a, const Element* b, int n) noexcept
 {
     constexpr int lanes = 8;
     Sum partial[lanes] = {};
@@ -180,25 +187,38 @@ Sum sumOfProducts (const Element* a, const Element* b, int n) noexcept
 
 namespace
 {
-// Eight running extremes, like the sums above; a NaN never wins a comparison, so it is skipped.
+// Eight running extremes in one vector register (two on a generic processor); a NaN never wins a
+// comparison, so it is skipped.
 template <bool findsMaximum>
-float extreme (const float* source, int n) noexcept
+VEXO_INLINE_INTO_CLONES float extreme (const float* source, int n) noexcept
 {
-    constexpr int lanes = 8;
     constexpr float start = findsMaximum ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     const auto better = [] (float x, float current) { return findsMaximum ? x > current : x < current; };
 
-    float partial[lanes] = { start, start, start, start, start, start, start, start };
+#if defined(__GNUC__)
+    using Lanes = float __attribute__ ((vector_size (32)));
+    constexpr int lanes = 8;
+    Lanes partial = { start, start, start, start, start, start, start, start };
     int i = 0;
     for (; i + lanes <= n; i += lanes)
-        for (int lane = 0; lane < lanes; ++lane)
-            partial[lane] = better (source[i + lane], partial[lane]) ? source[i + lane] : partial[lane];
+    {
+        Lanes x;
+        std::memcpy (&x, source + i, sizeof (x));
+        if constexpr (findsMaximum)
+            partial = x > partial ? x : partial;
+        else
+            partial = x < partial ? x : partial;
+    }
 
     float result = start;
+    for (int lane = 0; lane < lanes; ++lane)
+        result = better (partial[lane], result) ? partial[lane] : result;
+#else
+    float result = start;
+    int i = 0;
+#endif
     for (; i < n; ++i)
         result = better (source[i], result) ? source[i] : result;
-    for (float value : partial)
-        result = better (value, result) ? value : result;
     return result;
 }
 } // namespace

@@ -138,6 +138,14 @@ TEST (VectorPrimitives, ReductionsOnOddLengths)
         EXPECT_NEAR (primitives::dotProduct (da.data(), db.data(), length), dot, 1e-12);
     }
 
+    // NaNs are skipped, in the vector body and in the tail alike.
+    auto withNaNs = randomSamples (21, 8);
+    withNaNs[2] = withNaNs[19] = std::numeric_limits<float>::quiet_NaN();
+    withNaNs[5] = 7.0f;
+    withNaNs[20] = -7.0f;
+    EXPECT_EQ (primitives::maximum (withNaNs.data(), 21), 7.0f);
+    EXPECT_EQ (primitives::minimum (withNaNs.data(), 21), -7.0f);
+
     EXPECT_EQ (primitives::maximum (nullptr, 0), -std::numeric_limits<float>::infinity());
     EXPECT_EQ (primitives::minimum (nullptr, 0), std::numeric_limits<float>::infinity());
     EXPECT_EQ (primitives::l2Norm (nullptr, 0), 0.0f);
