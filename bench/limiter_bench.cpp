@@ -8,11 +8,19 @@
 //   limiter_bench [--runs N] [--seconds S] [--factors 1,2,4] [--write-signal file.wav]
 //   limiter_bench --measure file.wav...              sample and true peak of WAV files
 //   limiter_bench --process in.wav out.wav [--factor F | --passthrough]
-//                                                    one file through the limiter (peer script)
+//                                                    one file through the limiter
+//   limiter_bench --stages [--seconds S] [--factors 1,2,4]
+//                                                    CPU of each stage of the chain on its own
 
 #include "bench/LimiterBenchSupport.h"
+#include "engine/dsp/Delay.h"
+#include "engine/dsp/FirFilter.h"
 #include "engine/dsp/Limiter.h"
+#include "engine/dsp/LimiterGainComputer.h"
+#include "engine/dsp/SampleRateConversion.h"
+#include "engine/dsp/SignalFunctions.h"
 #include "engine/dsp/SignalQueue.h"
+#include "engine/dsp/SlidingFilter.h"
 #include "engine/dsp/VectorPrimitives.h"
 
 #include <sys/resource.h>
@@ -177,6 +185,92 @@ int processFile (const std::string& inputPath, const std::string& outputPath, in
     return 0;
 }
 
+/** Each stage of the limiter's chain run on its own over the programme, at the operating rate of
+    each factor, so a profile of where the time goes needs no profiler. */
+int runStages (double seconds, const std::vector<int>& factors)
+{
+    using namespace vexo::audio;
+    const double sampleRate = 48000.0;
+    const auto programme = vexo::bench::makeTestSignal (sampleRate, seconds, 12.0, 20261217);
+    const int numBlocks = static_cast<int> (programme.numFrames() / blockSize);
+
+    for (int factor : factors)
+    {
+        const int length = factor * 360, n = factor * blockSize;
+        ChannelLayout input;
+        input.setNumChannels (2);
+        input.sampleRate = sampleRate;
+        ChannelLayout oversampled = input;
+        oversampled.sampleRate = sampleRate * factor;
+        SampleRateConversion up, down;
+        up.prepare (input, oversampled);
+        up.setParameterValue (SampleRateConversion::upSamplingFactorIndex, static_cast<float> (factor), nullptr, true);
+        down.setParameterValue (SampleRateConversion::upSamplingFactorIndex, 1.0f, nullptr, true);
+        down.prepare (oversampled, input);
+
+        LimiterGainComputer gainComputer;
+        gainComputer.resetState (2);
+        LimiterGainComputer::Settings settings;
+        settings.operatingRate = sampleRate * factor;
+        Delay<float> delay;
+        delay.delayLength = length;
+        SlidingFilter<float> hold;
+        hold.mode = SlidingFilter<float>::minimumMode;
+        hold.windowLength = length;
+        auto window = makeHannWindow (length);
+        window.multiplyBy (2.0f / static_cast<float> (length));
+        auto smoother = makeFirFilter (duplicateFirstChannel (window, 2));
+
+        enum { conversionUp, level, gain, link, hold_, smooth, delay_, conversionDown, numStages };
+        const char* names[numStages] = { "up", "level", "gain", "link", "hold", "smooth", "delay", "down" };
+        double spent[numStages] = {};
+        Signal<float> block (2, blockSize), levelSignal, gainSignal;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                primitives::copy (programme.channels[static_cast<size_t> (c)].data() + b * blockSize, block.getWritePointer (c), blockSize);
+            double t = threadCpuSeconds();
+            auto mark = [&t, &spent] (int stage) { const double now = threadCpuSeconds(); spent[stage] += now - t; t = now; };
+            Signal<float> u = factor >= 2 ? up.process (block, false) : block;
+            mark (conversionUp);
+            if (u.isEmpty() || u.numSamples > n)
+                continue;
+            levelSignal = abs (u);
+            mark (level);
+            gainComputer.computeGain (levelSignal, gainSignal, settings);
+            mark (gain);
+            LimiterGainComputer::linkChannelsInPlace (100.0f, gainSignal);
+            LimiterGainComputer::linkChannelsInPlace (50.0f, gainSignal);
+            mark (link);
+            const auto held = hold.process (gainSignal);
+            mark (hold_);
+            const auto smoothed = smoother->process (held).front();
+            mark (smooth);
+            const auto delayed = delay.process (u);
+            mark (delay_);
+            if (factor >= 2)
+                down.process (delayed, false);
+            mark (conversionDown);
+        }
+        // Reading the thread's CPU clock costs about a microsecond: take it out again.
+        const double before = threadCpuSeconds();
+        for (int i = 0; i < 1000; ++i)
+            threadCpuSeconds();
+        const double perReading = (threadCpuSeconds() - before) / 1001.0;
+
+        std::printf ("stages F=%d ms per audio second:", factor);
+        double total = 0.0;
+        for (int stage = 0; stage < numStages; ++stage)
+        {
+            const double net = std::max (0.0, spent[stage] - perReading * numBlocks);
+            std::printf (" %s=%.3f", names[stage], 1000.0 * net / seconds);
+            total += net;
+        }
+        std::printf (" total=%.3f\n", 1000.0 * total / seconds);
+    }
+    return 0;
+}
+
 int runBenchmark (int runs, double seconds, const std::vector<int>& factors, const std::string& signalPath)
 {
     const double sampleRate = 48000.0;
@@ -245,6 +339,17 @@ int main (int argc, char** argv)
                 factors = parseFactors (next());
             else if (argument == "--write-signal")
                 signalPath = next();
+            else if (argument == "--stages")
+            {
+                for (int j = i + 1; j + 1 < argc; j += 2)
+                {
+                    if (std::string (argv[j]) == "--seconds")
+                        seconds = std::max (1.0, std::atof (argv[j + 1]));
+                    else if (std::string (argv[j]) == "--factors")
+                        factors = parseFactors (argv[j + 1]);
+                }
+                return runStages (seconds, factors);
+            }
             else if (argument == "--measure")
                 return measureFiles (std::vector<std::string> (argv + i + 1, argv + argc));
             else if (argument == "--process")
