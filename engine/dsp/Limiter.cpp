@@ -183,11 +183,13 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     Signal<float> x = input;
     if (! bypassed)
     {
-        prepareScratch (gainedInput, numChannels, numSamples);
+        gainedInputTurn ^= 1;
+        Signal<float>& gained = gainedInput[gainedInputTurn];
+        prepareScratch (gained, numChannels, numSamples);
         const float inputGain = decibelsToGain (inputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
-            finiteGain (input.getReadPointer (c), inputGain, gainedInput.getWritePointer (c), numSamples);
-        x = gainedInput;
+            finiteGain (input.getReadPointer (c), inputGain, gained.getWritePointer (c), numSamples);
+        x = gained;
     }
 
     const Signal<float> u = factor >= 2 ? upConverter.process (x, false) : x;

@@ -142,6 +142,9 @@ private:
     SampleRateConversion downConverter;
 
     // Per-block working storage, reused across blocks while no one else holds it.
-    Signal<float> gainedInput, level, compressorGain, combinedGain, limitedOutput;
+    Signal<float> level, compressorGain, combinedGain, limitedOutput;
+    /** Two, used in turn: the look-ahead line or the up-converter still holds the last block's. */
+    Signal<float> gainedInput[2];
+    int gainedInputTurn = 0;
 };
 } // namespace vexo::audio
