@@ -14,8 +14,8 @@ namespace vexo::audio
 {
 namespace
 {
-constexpr int upSamplingFactorIndex = 3;
-constexpr int linearInterpolationIndex = 4;
+constexpr int upSamplingFactorIndex = SampleRateConversion::upSamplingFactorIndex;
+constexpr int linearInterpolationIndex = SampleRateConversion::linearInterpolationIndex;
 
 ChannelLayout atRate (ChannelLayout layout, double sampleRate)
 {
@@ -66,7 +66,8 @@ bool Limiter::prepare (const ChannelLayout& input, const ChannelLayout& output)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
     BaseAudioProcessor::prepare (input, output);
-    if (! (inputLayout.sampleRate == outputLayout.sampleRate))
+    prepared = inputLayout.sampleRate == outputLayout.sampleRate;
+    if (! prepared)
         return false;
 
     gainComputer.resetState (numInputChannels());
@@ -175,7 +176,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
 
     if (input.isEmpty())
         return Signal<float>();
-    if (smoother == nullptr || numChannels != numInputChannels() || numChannels < 1)
+    if (! prepared || numChannels != numInputChannels() || numChannels < 1)
         return Signal<float> (numChannels, numSamples, 0.0f);
 
     // Input gain, with every sample that is not finite counted as silence, so that neither the level

@@ -63,8 +63,9 @@ public:
     void reset() override;
 
     /** One block of the input layout's channels. The result has the input's channels; while
-        oversampling, its length varies around the input's. Needs a successful prepare: before it, or
-        for a block whose channel count is not the prepared one, the result is silence. Non-finite
+        oversampling, its length varies around the input's. Needs a successful prepare: before it,
+        after a failed one, or for a block whose channel count is not the prepared one, the result is
+        silence. Non-finite
         input samples count as silence unless bypassed, where they pass through the delay unchanged
         but are kept out of the level detection. */
     Signal<float> process (const Signal<float>& input, bool bypassed) override;
@@ -130,6 +131,9 @@ private:
     int numInputChannels() const noexcept { return inputLayout.getNumChannels(); }
 
     LimiterGainComputer gainComputer;
+
+    /** False until prepare succeeds, and again after one fails: blocks then come out silent. */
+    bool prepared = false;
 
     double operatingRate = 0.0;
     /** The oversampling factor the converters, L and the smoother were built for. */

@@ -183,6 +183,15 @@ TEST (Limiter, RefusesDifferentInputAndOutputRates)
     const auto output = limiter.process (Signal<float> (2, 64, 0.5f), false);
     ASSERT_EQ (output.numSamples, 64);
     EXPECT_EQ (output.getReadPointer (1)[63], 0.0f);
+
+    // A failed prepare after a good one keeps the filters but no longer processes a mono block
+    // with the stereo state.
+    PreparedLimiter stereo (4);
+    EXPECT_FALSE (stereo.prepare (makeLayout (1, 48000.0), makeLayout (1, 44100.0)));
+    EXPECT_EQ (stereo.getLookAheadLength(), 1440);
+    const auto mono = stereo.process (Signal<float> (1, 512, 0.5f), false);
+    ASSERT_EQ (mono.numSamples, 512);
+    EXPECT_EQ (mono.getReadPointer (0)[511], 0.0f);
 }
 
 TEST (Limiter, BypassDelaysTheInputByTheLookAhead)
