@@ -451,3 +451,31 @@ TEST (Limiter, PreparesAgainForAnotherLayout)
     EXPECT_EQ (mismatched.numChannels, 2);
     EXPECT_EQ (mismatched.getReadPointer (1)[0], 0.0f);
 }
+
+TEST (Limiter, SmoothedGainStartsFromTheCurrentGainAfterALookAheadChange)
+{
+    PreparedLimiter limiter (1);
+    std::vector<std::string> log;
+    RecordingWriter gain (log, "gain");
+    limiter.addGainWriter (&gain);
+
+    // A steady level of 4 settles the gain near 1/4.
+    for (int block = 0; block < 40; ++block)
+        limiter.process (Signal<float> (2, 512, 4.0f), false);
+    const float settled = gain.blocks.back().getReadPointer (0)[511];
+    EXPECT_NEAR (settled, 0.25f, 0.01f);
+
+    limiter.setParameterValue (Limiter::lookAheadTimeIndex, 3.0f, nullptr, false);
+    limiter.process (Signal<float> (2, 512, 4.0f), false);
+    EXPECT_EQ (limiter.getLookAheadLength(), 144);
+    const auto& after = gain.blocks.back();
+    for (int i = 0; i < after.numSamples; ++i)
+        ASSERT_NEAR (after.getReadPointer (0)[i], settled, 0.01f) << i;
+
+    // After a reset the smoothed gain starts from the input gain instead.
+    limiter.setParameterValue (Limiter::inputLevelIndex, 6.0f, nullptr, false);
+    limiter.reset();
+    limiter.process (Signal<float> (2, 512, 0.0f), false);
+    EXPECT_NEAR (gain.blocks.back().getReadPointer (1)[0], decibelsToGain (6.0f), 1e-4f);
+    limiter.removeGainWriter (&gain);
+}
