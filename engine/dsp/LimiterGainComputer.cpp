@@ -191,7 +191,8 @@ void LimiterGainComputer::linkChannelsInPlace (float linkPercent, Signal<float>&
     const bool full = ! (linkPercent < 100.0f); // NaN links fully
     const float w = linkPercent / 100.0f;
 
-    // The minimum is formed in channel 0's row first when it can be: each channel then moves towards it.
+    // Full linking forms the minimum in channel 0's row and copies it; a partial one needs every
+    // channel's own values, so the minimum goes to a small buffer instead.
     float* first = gain.getWritePointer (0);
     if (numChannels == 1)
     {
