@@ -43,23 +43,33 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
     // framework's default look-and-feel is used.
     ++numInstances;
 
-    propertiesFile = PersistedSettings::createPropertiesFile (suiteName, majorVersion);
-
-    processor->setProperty (suiteNamePropertyId, suiteName.toStdString(), true);
-    LocalizationSetup::setupLocalization (*propertiesFile, processor->getName(), *processor);
-
-    processor->addListener (this);
-
-    for (int index = 0; index < processor->getNumParameters(); ++index)
+    try
     {
-        if (! processor->hasParameter (index))
-            continue;
-        auto wrapper = std::make_unique<ParameterWrapper> (processor, index);
-        parameterWrappers[index] = wrapper.get();
-        addParameter (wrapper.release());
-    }
+        propertiesFile = PersistedSettings::createPropertiesFile (suiteName, majorVersion);
 
-    loadProcessorSettings();
+        processor->setProperty (suiteNamePropertyId, suiteName.toStdString(), true);
+        LocalizationSetup::setupLocalization (*propertiesFile, processor->getName(), *processor);
+
+        processor->addListener (this);
+
+        for (int index = 0; index < processor->getNumParameters(); ++index)
+        {
+            if (! processor->hasParameter (index))
+                continue;
+            auto wrapper = std::make_unique<ParameterWrapper> (processor, index);
+            parameterWrappers[index] = wrapper.get();
+            addParameter (wrapper.release());
+        }
+
+        loadProcessorSettings();
+    }
+    catch (...)
+    {
+        // No destructor runs for a half-built adapter: undo what would outlive it.
+        processor->removeListener (this);
+        --numInstances;
+        throw;
+    }
 }
 
 ProcessorWrapper::~ProcessorWrapper()
