@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using vexo::LocalizationSetup;
 using vexo::test::ScopedEnvironment;
 namespace localization = vexo::localization;
@@ -257,4 +261,33 @@ TEST_F (LocalizationSetupTest, TranslationFilesMayCarryAByteOrderMark)
     ASSERT_TRUE (file.replaceWithData (utf8WithMark.data(), utf8WithMark.size()));
     LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
     EXPECT_EQ ("Arr\xc3\xaat", localization::translateText ("Off"));
+}
+
+TEST_F (LocalizationSetupTest, SetUpAgainWhileOtherThreadsTranslate)
+{
+    writeTranslations ("Zentil", "Zentil_de.loc", "\"Off\" = \"Aus\"\n");
+    propertiesFile.setValue ("UI-Language", "de");
+    LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+
+    std::atomic<bool> running { true };
+    std::atomic<int> unexpected { 0 };
+    std::vector<std::thread> translators;
+
+    for (int index = 0; index < 2; ++index)
+        translators.emplace_back ([&] {
+            while (running)
+                if (localization::translateText ("Off") != "Aus")
+                    ++unexpected;
+        });
+
+    // Each set-up replaces the table and the hook; a translation in flight must finish on a live table.
+    for (int round = 0; round < 200; ++round)
+        LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+
+    running = false;
+
+    for (auto& thread : translators)
+        thread.join();
+
+    EXPECT_EQ (0, unexpected.load());
 }
