@@ -76,46 +76,50 @@ inline PlanarAudio makeTestSignal (double sampleRate, double seconds, double dri
     audio.sampleRate = sampleRate;
     audio.channels.assign (2, std::vector<float> (numFrames));
 
-    DeterministicRandom random (seed);
-    PinkNoise common, left, right;
     const double burstFrequencies[] = { 60.0, 440.0, 1000.0, 3150.0, 9000.0, 11990.0, 17000.0 };
     const double burstPeriod = 1.7, burstLength = 0.35;
     const double pi = 3.14159265358979323846;
 
-    std::vector<double> mixed[2] = { std::vector<double> (numFrames), std::vector<double> (numFrames) };
-    for (size_t i = 0; i < numFrames; ++i)
-    {
-        const double time = static_cast<double> (i) / sampleRate;
-        const double shared = common.next (random.nextBipolar());
-        const double noiseLeft = 0.6 * shared + 0.4 * left.next (random.nextBipolar());
-        const double noiseRight = 0.6 * shared + 0.4 * right.next (random.nextBipolar());
-
-        // A slow swell makes the limiter release and attack across its whole range.
-        const double swell = 0.55 + 0.45 * std::sin (2.0 * pi * time / 13.0);
-
-        const auto burstIndex = static_cast<size_t> (time / burstPeriod);
-        const double burstTime = time - static_cast<double> (burstIndex) * burstPeriod;
-        double burst = 0.0;
-        if (burstTime < burstLength)
-        {
-            const double frequency = burstFrequencies[burstIndex % (sizeof (burstFrequencies) / sizeof (double))];
-            const double envelope = std::sin (pi * burstTime / burstLength);
-            burst = 1.4 * envelope * std::sin (2.0 * pi * frequency * time + 0.3 * static_cast<double> (burstIndex));
-        }
-
-        mixed[0][i] = swell * noiseLeft + burst;
-        mixed[1][i] = swell * noiseRight + ((burstIndex & 1) != 0 ? 0.5 : 1.0) * burst;
-    }
-
-    double peak = 0.0;
-    for (const auto& channel : mixed)
-        for (double sample : channel)
-            peak = std::max (peak, std::abs (sample));
-
-    const double scale = (peak > 0.0 ? 1.0 / peak : 1.0) * std::pow (10.0, driveDb / 20.0);
-    for (size_t c = 0; c < 2; ++c)
+    // Generated twice from the same seed: once for the peak, once scaled; no double-precision copy
+    // of the whole programme inflates the benchmark's own memory figure.
+    auto generate = [&] (double scale, bool store) {
+        DeterministicRandom random (seed);
+        PinkNoise common, left, right;
+        double peak = 0.0;
         for (size_t i = 0; i < numFrames; ++i)
-            audio.channels[c][i] = static_cast<float> (mixed[c][i] * scale);
+        {
+            const double time = static_cast<double> (i) / sampleRate;
+            const double shared = common.next (random.nextBipolar());
+            const double noiseLeft = 0.6 * shared + 0.4 * left.next (random.nextBipolar());
+            const double noiseRight = 0.6 * shared + 0.4 * right.next (random.nextBipolar());
+
+            // A slow swell makes the limiter release and attack across its whole range.
+            const double swell = 0.55 + 0.45 * std::sin (2.0 * pi * time / 13.0);
+
+            const auto burstIndex = static_cast<size_t> (time / burstPeriod);
+            const double burstTime = time - static_cast<double> (burstIndex) * burstPeriod;
+            double burst = 0.0;
+            if (burstTime < burstLength)
+            {
+                const double frequency = burstFrequencies[burstIndex % (sizeof (burstFrequencies) / sizeof (double))];
+                const double envelope = std::sin (pi * burstTime / burstLength);
+                burst = 1.4 * envelope * std::sin (2.0 * pi * frequency * time + 0.3 * static_cast<double> (burstIndex));
+            }
+
+            const double sampleLeft = swell * noiseLeft + burst;
+            const double sampleRight = swell * noiseRight + ((burstIndex & 1) != 0 ? 0.5 : 1.0) * burst;
+            peak = std::max ({ peak, std::abs (sampleLeft), std::abs (sampleRight) });
+            if (store)
+            {
+                audio.channels[0][i] = static_cast<float> (sampleLeft * scale);
+                audio.channels[1][i] = static_cast<float> (sampleRight * scale);
+            }
+        }
+        return peak;
+    };
+
+    const double peak = generate (1.0, false);
+    generate ((peak > 0.0 ? 1.0 / peak : 1.0) * std::pow (10.0, driveDb / 20.0), true);
     return audio;
 }
 

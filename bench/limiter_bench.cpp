@@ -278,26 +278,27 @@ int runBenchmark (int runs, double seconds, const std::vector<int>& factors, con
     if (! signalPath.empty())
         vexo::bench::writeFloatWav (signalPath, programme);
 
-    std::printf ("signal seconds=%.1f rate=%.0f block=%d sample_peak_dbfs=%.2f true_peak_dbfs=%.2f baseline_maxrss_mb=%.1f\n",
+    std::printf ("signal seconds=%.1f rate=%.0f block=%d sample_peak_dbfs=%.2f true_peak_dbfs=%.2f maxrss_mb_before_limiter=%.1f\n",
                  seconds, sampleRate, blockSize, vexo::bench::toDecibels (vexo::bench::samplePeak (programme)),
                  vexo::bench::toDecibels (vexo::bench::truePeak (programme)), maxResidentMegabytes());
     std::fflush (stdout);
 
     for (int factor : factors)
     {
+        // One output buffer for every run (each run gives the same samples), so the memory figure
+        // is the programme, one output and the limiter.
         std::vector<double> cpuPerSecond;
-        PlanarAudio output;
+        PlanarAudio output = HostedLimiter::silenceLike (programme);
         int reportedLatency = 0;
         for (int run = 0; run < runs; ++run)
         {
+            for (auto& channel : output.channels)
+                std::fill (channel.begin(), channel.end(), 0.0f);
             HostedLimiter hosted (factor, sampleRate, 2);
             reportedLatency = hosted.reportedLatency;
-            auto result = HostedLimiter::silenceLike (programme);
             const double before = threadCpuSeconds();
-            hosted.run (programme, result);
+            hosted.run (programme, output);
             cpuPerSecond.push_back ((threadCpuSeconds() - before) / seconds);
-            if (run == 0)
-                output = std::move (result);
         }
         std::sort (cpuPerSecond.begin(), cpuPerSecond.end());
 
