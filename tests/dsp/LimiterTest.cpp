@@ -128,6 +128,7 @@ TEST (Limiter, LookAheadAndLatencyFollowTheOversamplingFactor)
         int factor;
         float lookAheadMs;
         int lookAheadLength, filterLatency, lookAheadLatency;
+        double sampleRate = 48000.0;
     };
     const Case cases[] = {
         { 1, 7.5f, 360, 0, 360 },
@@ -136,15 +137,18 @@ TEST (Limiter, LookAheadAndLatencyFollowTheOversamplingFactor)
         { 2, 0.0f, 6, 37 + 73, 3 },
         { 1, 0.0f, 3, 0, 3 },
         { 4, 30.0f, 5760, 37 + 145, 1440 },
+        { 1, 7.5f, 331, 0, 331, 44100.0 }, // 330.75 samples
+        { 1, 0.25f, 4, 0, 4, 18000.0 }, // 4.5 samples: a tie goes to the even neighbour
     };
     for (const auto& testCase : cases)
     {
         Limiter limiter;
         limiter.setParameterValue (Limiter::oversamplingIndex, static_cast<float> (testCase.factor), nullptr, false);
         limiter.setParameterValue (Limiter::lookAheadTimeIndex, testCase.lookAheadMs, nullptr, false);
-        ASSERT_TRUE (limiter.prepare (makeLayout (2, 48000.0), makeLayout (2, 48000.0)));
+        const auto layout = makeLayout (2, testCase.sampleRate);
+        ASSERT_TRUE (limiter.prepare (layout, layout));
         EXPECT_EQ (limiter.getLookAheadLength(), testCase.lookAheadLength) << testCase.factor;
-        EXPECT_EQ (limiter.getOperatingRate(), 48000.0 * testCase.factor);
+        EXPECT_EQ (limiter.getOperatingRate(), testCase.sampleRate * testCase.factor);
         const auto latency = limiter.getLatencyInfo();
         EXPECT_EQ (latency.filterLatency, testCase.filterLatency) << testCase.factor;
         EXPECT_EQ (latency.lookAheadLatency, testCase.lookAheadLatency) << testCase.factor;
