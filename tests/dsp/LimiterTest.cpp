@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -482,4 +484,40 @@ TEST (Limiter, SmoothedGainStartsFromTheCurrentGainAfterALookAheadChange)
     limiter.process (Signal<float> (2, 512, 0.0f), false);
     EXPECT_NEAR (gain.blocks.back().getReadPointer (1)[0], decibelsToGain (6.0f), 1e-4f);
     limiter.removeGainWriter (&gain);
+}
+
+TEST (Limiter, WritersComeAndGoWhileAudioRuns)
+{
+    PreparedLimiter limiter (2);
+    struct CountingWriter : BaseAudioWriter
+    {
+        int write (const Signal<float>& block) override
+        {
+            ++blocks;
+            return block.numSamples;
+        }
+        std::atomic<int> blocks { 0 };
+    } output, gain;
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        uint32_t seed = 1;
+        while (running)
+            limiter.process (makeNoise (2, 256, 2.0f, seed), false);
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        limiter.addOutputWriter (&output);
+        limiter.addGainWriter (&gain);
+        std::this_thread::yield();
+        limiter.removeGainWriter (&gain);
+        limiter.removeOutputWriter (&output);
+    }
+    running = false;
+    audio.join();
+
+    // Once removed, a writer hears nothing more.
+    const int heard = output.blocks;
+    limiter.process (Signal<float> (2, 256, 0.5f), false);
+    EXPECT_EQ (output.blocks, heard);
 }
