@@ -73,6 +73,19 @@ bool Limiter::prepare (const ChannelLayout& input, const ChannelLayout& output)
     gainComputer.resetState (numInputChannels());
     updateOversampling();
     reset();
+
+    // The smoother's transforms are set up (and cached for the process) on first use, on the audio
+    // thread, which made the first blocks after preparing up to a hundred times slower than the rest.
+    // A throwaway filter run here caches them: at the host's largest block, which takes one
+    // transform as large as the block, and one sample shorter, which takes the scheduled ones (as
+    // the up-converter's shorter first block does).
+    const int probeLength = maximumBlockSize * factorInUse;
+    if (probeLength > 1)
+    {
+        auto probe = makeFirFilter (smoother->impulseResponses.front());
+        for (int length : { probeLength - 1, probeLength })
+            probe->process (Signal<float> (smoother->responseChannels, length, 0.0f));
+    }
     return true;
 }
 
