@@ -1,0 +1,93 @@
+-- Run by ardour7-lua (see run_ardour_test.sh): inserts Zentil of one format on a stereo track of a new session
+-- on the dummy backend, checks what Ardour sees of it, runs audio through it, saves, reopens and checks the
+-- values came back. Environment: ZENTIL_FORMAT (VST3 or LXVST), ZENTIL_SESSION_DIR.
+
+local format = os.getenv ("ZENTIL_FORMAT")
+local session_dir = os.getenv ("ZENTIL_SESSION_DIR")
+local plugin_type = format == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LXVST
+local failures = 0
+
+local function check (condition, message)
+	if condition then
+		print ("ok   " .. format .. ": " .. message)
+	else
+		print ("FAIL " .. format .. ": " .. message)
+		failures = failures + 1
+	end
+end
+
+-- Ardour's own parameter numbers, by name.
+local function parameter_numbers (insert)
+	local plugin = insert:to_insert ():plugin (0)
+	local numbers = {}
+	for i = 0, plugin:parameter_count () - 1 do
+		local ok = false
+		local n = plugin:nth_parameter (i, ok)
+		if plugin:parameter_is_input (n) then
+			numbers[plugin:parameter_label (n)] = i
+		end
+	end
+	return numbers
+end
+
+local function peak_db (track)
+	local meter = track:peak_meter ()
+	return math.max (meter:meter_level (0, ARDOUR.MeterType.MeterPeak), meter:meter_level (1, ARDOUR.MeterType.MeterPeak))
+end
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+backend:set_device_name ("Sine Wave")
+local session = create_session (session_dir, "zentil", 48000)
+assert (session, "no session")
+
+local track = session:new_audio_track (2, 2, nil, 1, "Limited", ARDOUR.PresentationInfo.max_order,
+                                       ARDOUR.TrackMode.Normal, true):front ()
+local insert = ARDOUR.LuaAPI.new_plugin (session, "Vexo Digital Zentil", plugin_type, "")
+check (not insert:isnil (), "Ardour finds the plug-in in its scan cache")
+if insert:isnil () then os.exit (1) end
+check (track:add_processor_by_index (insert, 0, nil, true) == 0, "inserted on a stereo track")
+
+-- Parameters: every automatable one is there ("Look-ahead time" is not automatable; Ardour may leave it out).
+local numbers = parameter_numbers (insert)
+for _, name in ipairs ({ "Input level", "Output level", "Attack time", "Release time", "Peak channel linking",
+                         "Compressor channel linking", "Oversampling", "Auto-Release" }) do
+	check (numbers[name] ~= nil, "parameter \"" .. name .. "\" listed")
+end
+local ok = false
+check (math.abs (ARDOUR.LuaAPI.get_processor_param (insert, numbers["Output level"], ok) - 31 / 32) < 1e-4,
+       "Output level at its default, -1 dB")
+
+-- Audio: the dummy device's sine, monitored, pushed far over full scale by the input level.
+track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+ARDOUR.LuaAPI.set_processor_param (insert, numbers["Input level"], 1.0) -- +32 dB
+ARDOUR.LuaAPI.usleep (2500000)
+local peak = peak_db (track)
+check (peak > -1.5 and peak <= -0.99, string.format ("a sine 32 dB hotter comes out at the -1 dB ceiling (%.2f dB)", peak))
+check (insert:signal_latency () == 542, "Ardour sees a latency of 542 samples (" .. tostring (insert:signal_latency ()) .. ")")
+
+-- State: change values, save, close, reopen.
+local stored = { ["Input level"] = 0.25, ["Release time"] = 0.3, ["Auto-Release"] = 0.0, ["Oversampling"] = 0.0 }
+for name, value in pairs (stored) do
+	ARDOUR.LuaAPI.set_processor_param (insert, numbers[name], value)
+end
+ARDOUR.LuaAPI.usleep (200000)
+check (session:save_state ("", false, false, false, false, false) == 0, "session saved")
+close_session ()
+
+session = load_session (session_dir, "zentil")
+check (session ~= nil, "session reopened")
+if session == nil then os.exit (1) end
+local reopened = session:route_by_name ("Limited"):nth_plugin (0)
+check (not reopened:isnil () and reopened:name () == "Vexo Digital Zentil", "plug-in back on the track")
+numbers = parameter_numbers (reopened)
+for name, value in pairs (stored) do
+	local restored = ARDOUR.LuaAPI.get_processor_param (reopened, numbers[name], ok)
+	check (math.abs (restored - value) < 1e-3, string.format ("\"%s\" restored (%.4f)", name, restored))
+end
+ARDOUR.LuaAPI.usleep (500000)
+-- Oversampling off: the resampling filters' 182 samples are gone, the 360 of look-ahead stay.
+check (reopened:signal_latency () == 360, "latency follows the restored oversampling (" .. tostring (reopened:signal_latency ()) .. ")")
+close_session ()
+
+print (failures == 0 and "PASSED" or (failures .. " FAILED"))
+os.exit (failures == 0 and 0 or 1)
