@@ -327,8 +327,13 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
         {
             auto& queue = latencyQueues[busIndex];
             queue.push (output);
-            if (queue.total >= numSamples)
-                result = queue.pop (numSamples);
+            if (queue.total >= numSamples && queue.numChannels > 0)
+            {
+                // Filled in place: this handle is never shared, so its storage is reused.
+                delayedOutput.setSize (queue.numChannels, numSamples);
+                queue.pop (delayedOutput);
+                result = delayedOutput;
+            }
         }
         else if (! output.isEmpty() && output.numSamples < numSamples)
         {

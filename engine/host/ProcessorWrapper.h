@@ -147,6 +147,7 @@ private:
     // Reused across blocks so equal-sized blocks allocate no new vectors.
     std::vector<audio::Signal<float>> inputSignals;
     std::vector<audio::Signal<float>> outputSignals;
+    audio::Signal<float> delayedOutput; // what a latency queue gives back for one block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorWrapper)
 };
