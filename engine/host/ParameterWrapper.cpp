@@ -114,7 +114,7 @@ void ParameterWrapper::parameterValueChanged (int index, float value, const void
 {
     // Only edits bracketed by a gesture (editor, presets) are user edits the host should record.
     const void* const processorAsSender = processor.get();
-    if (gestureActive && index == parameterIndex && sender != processorAsSender && sender != this)
+    if (index == parameterIndex && sender != this && sender != processorAsSender && gestureActive.load (std::memory_order_relaxed))
         setValueNotifyingHost (toNormalised (value));
 }
 
@@ -123,7 +123,7 @@ void ParameterWrapper::parameterGestureBegan (int index)
     if (index != parameterIndex)
         return;
     beginChangeGesture();
-    gestureActive = true;
+    gestureActive.store (true, std::memory_order_relaxed);
 }
 
 void ParameterWrapper::parameterGestureEnded (int index)
@@ -131,7 +131,7 @@ void ParameterWrapper::parameterGestureEnded (int index)
     if (index != parameterIndex)
         return;
     endChangeGesture();
-    gestureActive = false;
+    gestureActive.store (false, std::memory_order_relaxed);
 }
 
 void ParameterWrapper::channelLayoutsChanged (const audio::ChannelLayout&, const audio::ChannelLayout&)

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 namespace vexo
@@ -59,6 +60,7 @@ private:
     float rangeStart = 0.0f;
     float rangeEnd = 1.0f;
     audio::ParameterInfo info;
-    bool gestureActive = false;
+    // Written by gestures on the message thread, read when any thread changes a value.
+    std::atomic<bool> gestureActive { false };
 };
 } // namespace vexo
