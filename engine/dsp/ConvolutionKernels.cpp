@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
-// The inner loops of the convolution's direct part and of the resampler, built once for AVX2 and
-// once generic; the loader picks one. Each call covers a whole block, so the choice costs one
-// indirect call per block and channel rather than one per sample.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
- #define VEXO_KERNEL_CLONES __attribute__ ((target_clones ("avx2", "default")))
+// The inner loops of the convolution's direct part and of the resampler, built once for x86-64-v3
+// (AVX2 with fused multiply-add) and once generic; the loader picks one by the processor's features.
+// Each call covers a whole block, so the choice costs one indirect call per block and channel rather
+// than one per sample.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__) && ! defined(VEXO_SINGLE_CODE_PATH)
+ #define VEXO_KERNEL_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VEXO_KERNEL_CLONES
 #endif
@@ -20,59 +21,58 @@ namespace
 // Explicit vectors: left to itself the compiler vectorises across the taps with shuffles. On the
 // generic path each vector becomes two SSE registers.
 typedef float Float8 __attribute__ ((vector_size (32)));
-typedef double Double4 __attribute__ ((vector_size (32)));
 
 // Unaligned loads; returned through a reference, as vector return values would change the ABI.
-template <typename Vector, typename Element>
-__attribute__ ((always_inline)) inline void load (Vector& v, const Element* source) noexcept
+__attribute__ ((always_inline)) inline void load (Float8& v, const float* source) noexcept
 {
     std::memcpy (&v, source, sizeof (v));
 }
 
-__attribute__ ((always_inline)) inline double dotProduct (const double* a, const double* b, int n) noexcept
+__attribute__ ((always_inline)) inline float dotProduct (const float* a, const float* b, int n) noexcept
 {
     // Four independent sums hide the latency of the additions.
-    Double4 sums[4] = {};
+    Float8 sums[4] = {};
     int i = 0;
-    for (; i + 16 <= n; i += 16)
+    for (; i + 32 <= n; i += 32)
         for (int part = 0; part < 4; ++part)
         {
-            Double4 x, y;
-            load (x, a + i + 4 * part);
-            load (y, b + i + 4 * part);
+            Float8 x, y;
+            load (x, a + i + 8 * part);
+            load (y, b + i + 8 * part);
             sums[part] += x * y;
         }
-    for (; i + 4 <= n; i += 4)
+    for (; i + 8 <= n; i += 8)
     {
-        Double4 x, y;
+        Float8 x, y;
         load (x, a + i);
         load (y, b + i);
         sums[0] += x * y;
     }
 
-    double tail = 0.0;
+    float tail = 0.0f;
     for (; i < n; ++i)
         tail += a[i] * b[i];
 
-    const Double4 total = (sums[0] + sums[2]) + (sums[1] + sums[3]);
-    return ((total[0] + total[2]) + (total[1] + total[3])) + tail;
+    const Float8 total = (sums[0] + sums[2]) + (sums[1] + sums[3]);
+    return (((total[0] + total[4]) + (total[2] + total[6])) + ((total[1] + total[5]) + (total[3] + total[7]))) + tail;
 }
 
-__attribute__ ((always_inline)) inline double phaseValue (const double* samples, const double* table, int tableStride,
-                                                        int numTaps, int rows, int zeroPhase, long long phase) noexcept
+__attribute__ ((always_inline)) inline float phaseValue (const float* samples, const float* table, int tableStride,
+                                                       int numTaps, int rows, int zeroPhase, long long phase) noexcept
 {
     const int row = int (phase % rows);
-    const double* window = samples + static_cast<std::ptrdiff_t> (phase / rows);
+    const float* window = samples + static_cast<std::ptrdiff_t> (phase / rows);
     if (row == zeroPhase)
         return window[numTaps / 2];
     return dotProduct (window, table + static_cast<std::ptrdiff_t> (row) * tableStride, numTaps);
 }
-} // namespace
 
-VEXO_KERNEL_CLONES void slidingDotProducts (const float* samples, const float* taps, int numTaps, float* destination,
-                                            int count) noexcept
+/** slidingDotProducts with output i stored at destination[i × stride]. Sixteen outputs at a time in
+    registers; each tap is broadcast over them. */
+__attribute__ ((always_inline)) inline void slidingDotProductsWithStride (const float* samples, const float* taps,
+                                                                        int numTaps, float* destination,
+                                                                        std::ptrdiff_t stride, int count) noexcept
 {
-    // Sixteen outputs at a time in registers; each tap is broadcast over them.
     int i = 0;
     for (; i + 16 <= count; i += 16)
     {
@@ -87,8 +87,19 @@ VEXO_KERNEL_CLONES void slidingDotProducts (const float* samples, const float* t
             low += first * broadcast;
             high += second * broadcast;
         }
-        std::memcpy (destination + i, &low, sizeof (low));
-        std::memcpy (destination + i + 8, &high, sizeof (high));
+        if (stride == 1)
+        {
+            std::memcpy (destination + i, &low, sizeof (low));
+            std::memcpy (destination + i + 8, &high, sizeof (high));
+        }
+        else
+        {
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                destination[(i + lane) * stride] = low[lane];
+                destination[(i + 8 + lane) * stride] = high[lane];
+            }
+        }
     }
 
     for (; i < count; ++i)
@@ -96,29 +107,75 @@ VEXO_KERNEL_CLONES void slidingDotProducts (const float* samples, const float* t
         float sum = 0.0f;
         for (int j = 0; j < numTaps; ++j)
             sum += samples[i + j] * taps[j];
-        destination[i] = sum;
+        destination[i * stride] = sum;
     }
 }
 
-VEXO_KERNEL_CLONES double resampleChannel (const double* samples, const double* table, int tableStride, int numTaps,
+/** True when every output's phase is the one before plus 1 exactly: rows a power of two (so step
+    1 / rows and every position on the way are exact in double) and the first phase whole. */
+bool advancesOnePhasePerOutput (int rows, double startPosition, double step, int count) noexcept
+{
+    if (rows < 1 || (rows & (rows - 1)) != 0 || step * double (rows) != 1.0 || startPosition < 0.0)
+        return false;
+    const double firstPhase = double (rows) * startPosition;
+    const double lastPosition = startPosition + double (count) * step;
+    return firstPhase == std::floor (firstPhase) && lastPosition < 1.0e12;
+}
+} // namespace
+
+VEXO_KERNEL_CLONES void slidingDotProducts (const float* samples, const float* taps, int numTaps, float* destination,
+                                            int count) noexcept
+{
+    slidingDotProductsWithStride (samples, taps, numTaps, destination, 1, count);
+}
+
+VEXO_KERNEL_CLONES double resampleChannel (const float* samples, const float* table, int tableStride, int numTaps,
                                            int rows, int zeroPhase, double startPosition, double step, int count,
                                            bool interpolate, float* destination) noexcept
 {
+    if (! interpolate && advancesOnePhasePerOutput (rows, startPosition, step, count))
+    {
+        // Up-sampling by the table's factor: the outputs that share a row read consecutive input
+        // windows, so each row is one sliding dot product over them, written every rows-th output.
+        const auto firstPhase = static_cast<long long> (double (rows) * startPosition);
+        for (int row = 0; row < rows; ++row)
+        {
+            const int first = int (((row - firstPhase) % rows + rows) % rows);
+            if (first >= count)
+                continue;
+            const int outputs = (count - first + rows - 1) / rows;
+            const float* window = samples + static_cast<std::ptrdiff_t> ((firstPhase + first) / rows);
+            float* out = destination + first;
+            if (row == zeroPhase)
+                for (int t = 0; t < outputs; ++t)
+                    out[static_cast<std::ptrdiff_t> (t) * rows] = window[t + numTaps / 2];
+            else
+                slidingDotProductsWithStride (window, table + static_cast<std::ptrdiff_t> (row) * tableStride, numTaps,
+                                              out, rows, outputs);
+        }
+
+        // The same sums as the general loop, so the position carried to the next block is the same.
+        double position = startPosition;
+        for (int k = 0; k < count; ++k)
+            position += step;
+        return position;
+    }
+
     double position = startPosition;
     for (int k = 0; k < count; ++k)
     {
         const double phase = double (rows) * position;
         const auto below = static_cast<long long> (std::floor (phase));
-        const double first = phaseValue (samples, table, tableStride, numTaps, rows, zeroPhase, below);
+        const float first = phaseValue (samples, table, tableStride, numTaps, rows, zeroPhase, below);
         if (interpolate)
         {
             const float weight = float (phase - double (below));
-            const double second = phaseValue (samples, table, tableStride, numTaps, rows, zeroPhase, below + 1);
-            destination[k] = float (first + (second - first) * double (weight));
+            const float second = phaseValue (samples, table, tableStride, numTaps, rows, zeroPhase, below + 1);
+            destination[k] = first + (second - first) * weight;
         }
         else
         {
-            destination[k] = float (first);
+            destination[k] = first;
         }
         position += step;
     }

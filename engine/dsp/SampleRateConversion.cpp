@@ -119,6 +119,10 @@ void SampleRateConversion::designFilter()
         if (phase == std::floor (phase) && cutoff == 1.0f)
             zeroPhase = row;
     }
+
+    appliedTable = Signal<float> (rows, taps);
+    for (int row = 0; row < rows && taps > 0; ++row)
+        primitives::convert (table.getReadPointer (row), appliedTable.getWritePointer (row), taps);
 }
 
 void SampleRateConversion::readQueue (int numSamples)
@@ -131,7 +135,7 @@ void SampleRateConversion::readQueue (int numSamples)
     {
         const int count = std::min (block.numSamples - offset, numSamples - written);
         for (int c = 0; c < numChannels; ++c)
-            primitives::convert (block.getReadPointer (c) + offset, queuedSamples.getWritePointer (c) + written, count);
+            primitives::copy (block.getReadPointer (c) + offset, queuedSamples.getWritePointer (c) + written, count);
         written += count;
         offset = 0;
         if (written >= numSamples)
@@ -183,7 +187,7 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     {
         const int centre = filterLength / 2;
         for (int c = 0; c < numChannels; ++c)
-            primitives::convert (queuedSamples.getReadPointer (c) + centre, output.getWritePointer (c), count);
+            primitives::copy (queuedSamples.getReadPointer (c) + centre, output.getWritePointer (c), count);
         position += double (count);
     }
     else
@@ -191,8 +195,8 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
         const bool interpolate = linearInterpolation.value.load();
         double next = position;
         for (int c = 0; c < numChannels; ++c)
-            next = kernels::resampleChannel (queuedSamples.getReadPointer (c), table.getReadPointer (0), table.getStride(),
-                                             filterLength, table.numChannels, zeroPhase, position, step, count,
+            next = kernels::resampleChannel (queuedSamples.getReadPointer (c), appliedTable.getReadPointer (0), appliedTable.getStride(),
+                                             filterLength, appliedTable.numChannels, zeroPhase, position, step, count,
                                              interpolate, output.getWritePointer (c));
         position = next;
     }

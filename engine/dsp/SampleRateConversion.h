@@ -68,11 +68,13 @@ public:
 private:
     void designFilter();
 
-    /** The queued samples of every channel, as double, into queuedSamples. */
+    /** The queued samples of every channel into queuedSamples. */
     void readQueue (int numSamples);
 
     std::recursive_mutex lock;
-    Signal<double> queuedSamples;
+    /** The table as applied: designed in double, filtered in single precision. */
+    Signal<float> appliedTable;
+    Signal<float> queuedSamples;
     Signal<float> recycledOutput;
 };
 } // namespace vexo::audio

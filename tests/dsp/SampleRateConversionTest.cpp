@@ -61,6 +61,17 @@ std::vector<float> sine (int length, double cyclesPerSample)
     return x;
 }
 
+std::vector<std::vector<float>> randomChannels (int channels, int length, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<std::vector<float>> x (size_t (channels), std::vector<float> (size_t (length), 0.0f));
+    for (auto& channel : x)
+        for (auto& sample : channel)
+            sample = uniform (random);
+    return x;
+}
+
 double rms (const std::vector<float>& x, size_t from)
 {
     double sum = 0.0;
@@ -98,12 +109,7 @@ TEST (SampleRateConversion, FourTimesUpHasKnownLatencyAndBlockLengths)
 // input sample, bit for bit, however the input is cut into blocks.
 TEST (SampleRateConversion, UpsamplingKeepsEveryInputSampleExactly)
 {
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<std::vector<float>> x (2, std::vector<float> (6000));
-    for (auto& channel : x)
-        for (auto& sample : channel)
-            sample = uniform (random);
+    const auto x = randomChannels (2, 6000, 3);
 
     Converter up (48000.0, 192000.0, 4, 2);
     const auto y = up.run (x, { 512, 100, 1, 777 });
@@ -135,6 +141,63 @@ TEST (SampleRateConversion, OutputFollowsTheInputAtItsTablePhase)
             const double position = double (k) * 0.25;
             const double at = test.interpolate ? position : std::floor (test.factor * position) / test.factor;
             ASSERT_NEAR (y[0][k], std::sin (2.0 * M_PI * cycles * at), test.tolerance) << "output " << k;
+        }
+    }
+}
+
+// The table is designed in double precision and applied in single precision; a stream through the
+// converter must match the double-precision evaluation of its table at every output, whichever
+// inner loop (row-wise for whole up-sampling, per output otherwise) computed it.
+TEST (SampleRateConversion, SinglePrecisionFilteringMatchesTheDoubleTable)
+{
+    struct Case { double inputRate, outputRate; int factor; bool interpolate; };
+    for (const Case& test : { Case { 48000.0, 192000.0, 4, false }, Case { 48000.0, 96000.0, 2, false },
+                              Case { 48000.0, 192000.0, 3, false }, Case { 48000.0, 192000.0, 4, true },
+                              Case { 192000.0, 48000.0, 1, false } })
+    {
+        SCOPED_TRACE (testing::Message() << test.inputRate << " to " << test.outputRate << " F " << test.factor
+                                         << " interpolate " << test.interpolate);
+        const auto x = randomChannels (2, 3000, 11);
+
+        Converter converter (test.inputRate, test.outputRate, test.factor, 2);
+        converter.converter.setParameterValue (SampleRateConversion::linearInterpolationIndex,
+                                               test.interpolate ? 1.0f : 0.0f, nullptr, false);
+        const auto y = converter.run (x, { 512, 100, 1, 777, 33 });
+        const auto& table = converter.converter.table;
+        const int taps = converter.converter.filterLength;
+        const int rows = table.numChannels;
+        const int zeroPhase = converter.converter.zeroPhase;
+        const double step = converter.converter.getStep();
+        ASSERT_GT (y[0].size(), 500u);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            // The stream as the converter sees it: N/2 zeros, then the input.
+            std::vector<double> stream (size_t (taps / 2), 0.0);
+            stream.insert (stream.end(), x[c].begin(), x[c].end());
+            auto valueAt = [&] (long long phase)
+            {
+                const int row = int (phase % rows);
+                const auto offset = size_t (phase / rows);
+                if (row == zeroPhase)
+                    return stream[offset + size_t (taps / 2)];
+                double sum = 0.0;
+                for (int j = 0; j < taps; ++j)
+                    sum += stream[offset + size_t (j)] * table.getReadPointer (row)[j];
+                return sum;
+            };
+
+            double largestError = 0.0;
+            for (size_t k = 0; k < y[c].size(); ++k)
+            {
+                const double phase = double (rows) * double (k) * step;
+                const auto below = static_cast<long long> (std::floor (phase));
+                double expected = valueAt (below);
+                if (test.interpolate)
+                    expected += (valueAt (below + 1) - expected) * double (float (phase - double (below)));
+                largestError = std::max (largestError, std::abs (double (y[c][k]) - expected));
+            }
+            EXPECT_LT (largestError, 2e-6) << "channel " << c;
         }
     }
 }
