@@ -3,6 +3,7 @@
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/audio/BaseCustomData.h"
 #include "engine/audio/CustomDataEntries.h"
+#include "engine/core/Utf8Text.h"
 #include "engine/settings/ApplicationDataFolders.h"
 #include "engine/settings/PresetDocument.h"
 #include "engine/settings/PresetFolderScanner.h"
@@ -396,7 +397,7 @@ bool ProcessorSettingsManager::restoreSnapshot (std::shared_ptr<files::MemoryStr
 
         // A damaged name keeps the current one, as a snapshot without a name does.
         if (readFormatId (*stream, snapshotFormatId) && stream->tryReadString (name))
-            setCurrentPresetName (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())));
+            setCurrentPresetName (Utf8Text::toJuceString (name));
         else
             stream->setPosition (trailerStart);
     }

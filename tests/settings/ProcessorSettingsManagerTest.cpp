@@ -1,6 +1,8 @@
+#include "engine/core/Utf8Text.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "tests/settings/ScopedEnvironment.h"
 #include "tests/settings/TestProcessors.h"
+#include "tests/support/DamagedCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -465,4 +467,63 @@ TEST_F (SettingsManagerTest, CustomDataTravelsThroughSnapshotsAndPresets)
 
     product.resetToDefaults();
     EXPECT_EQ (product.describe(), "");
+}
+
+TEST_F (SettingsManagerTest, DamagedSnapshotBytesAreRefusedWholeOrReadSafely)
+{
+    Product<CustomDataProcessor> product;
+    product.setValues (changedValues);
+    product.stored = { CustomDataProcessor::entry ("curve", "abc") };
+    product.setCurrentPresetName (juce::String::fromUTF8 ("Gr\xc3\xbcn"));
+    auto whole = std::make_shared<MemoryStream>();
+    product.writeSnapshot (whole);
+    const std::string bytes (whole->getData(), static_cast<std::size_t> (whole->getSize()));
+
+    for (const auto& damaged : vexo::test::damagedCopiesOf (bytes))
+    {
+        product.setValues (otherValues);
+        product.setCurrentPresetName ("current");
+
+        if (! product.restoreSnapshot (std::make_shared<MemoryStream> (damaged.data(), damaged.size())))
+        {
+            EXPECT_EQ (product.values(), otherValues);
+            EXPECT_EQ (product.getCurrentPresetName(), "current");
+            continue;
+        }
+
+        EXPECT_TRUE (product.valuesInRange());
+        // The name reaches the host and the editor: it must be text the framework can walk.
+        EXPECT_TRUE (vexo::Utf8Text::isWellFormed (product.getCurrentPresetName().toStdString()));
+    }
+}
+
+TEST_F (SettingsManagerTest, DamagedPresetFilesAreRefusedWholeOrReadSafely)
+{
+    Product<CustomDataProcessor> product;
+    product.setValues (changedValues);
+    product.stored = { CustomDataProcessor::entry ("curve", "abc") };
+    const auto file = userFolder.getChildFile ("Whole.xml");
+    ASSERT_TRUE (product.savePresetFile (file));
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    const std::string bytes (static_cast<const char*> (saved.getData()), saved.getSize());
+    const auto damagedFile = userFolder.getChildFile ("Damaged.xml");
+
+    for (const auto& damaged : vexo::test::damagedCopiesOf (bytes, 16))
+    {
+        product.setValues (otherValues);
+        product.setCurrentPresetName ("current");
+        product.setCalls = 0;
+        ASSERT_TRUE (damagedFile.replaceWithData (damaged.data(), damaged.size()));
+
+        if (! product.loadPresetFile (damagedFile, {}))
+        {
+            EXPECT_EQ (product.values(), otherValues);
+            EXPECT_EQ (product.getCurrentPresetName(), "current");
+            EXPECT_EQ (product.setCalls, 0);
+            continue;
+        }
+
+        EXPECT_TRUE (product.valuesInRange());
+    }
 }

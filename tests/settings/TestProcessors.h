@@ -42,6 +42,20 @@ public:
             setParameterValue (i, newValues[static_cast<std::size_t> (i)], nullptr, false);
     }
 
+    /** Whether every value lies inside its parameter's range; NaN does not. */
+    bool valuesInRange()
+    {
+        for (int i = 0; i < getNumParameters(); ++i)
+        {
+            float minimum = 0.0f, maximum = 0.0f;
+            getParameterRange (i, minimum, maximum);
+            const auto value = getParameterValue (i);
+            if (! (value >= minimum && value <= maximum))
+                return false;
+        }
+        return true;
+    }
+
     std::vector<float> defaults()
     {
         std::vector<float> result;
