@@ -1,5 +1,6 @@
 #include "engine/files/MemoryStream.h"
 #include "tests/settings/TestProcessors.h"
+#include "tests/support/DamagedCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +187,36 @@ TEST (BinaryProcessorState, CustomDataProcessorLeavesForeignBytesAfterThePairsTo
     EXPECT_TRUE (target.readState (stream));
     EXPECT_EQ (stream->getPosition(), 76);
     EXPECT_EQ (target.setCalls, 0);
+}
+
+TEST (BinaryProcessorState, DamagedBytesAreRefusedWholeOrReadIntoTheRanges)
+{
+    CustomDataProcessor source;
+    source.setValues (changedValues);
+    source.stored = { CustomDataProcessor::entry ("curve", "abc"), CustomDataProcessor::entry ("x", "") };
+    const auto whole = stateOf (source);
+    const std::string bytes (whole->getData(), static_cast<std::size_t> (whole->getSize()));
+
+    for (const auto& damaged : vexo::test::damagedCopiesOf (bytes))
+    {
+        CustomDataProcessor target;
+        ProcessorEvents events;
+        target.addListener (&events);
+        auto stream = std::make_shared<MemoryStream> (damaged.data(), damaged.size());
+
+        if (! target.readState (stream))
+        {
+            EXPECT_EQ (target.values(), target.defaults());
+            EXPECT_EQ (target.setCalls, 0);
+            EXPECT_EQ (events.restores, 0);
+            EXPECT_EQ (stream->getPosition(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (target.valuesInRange());
+            EXPECT_EQ (events.restores, 1);
+        }
+
+        target.removeListener (&events);
+    }
 }
