@@ -14,6 +14,13 @@ namespace
 {
 constexpr int directTaps = 128;
 constexpr int maximumSpareAccumulators = 4;
+constexpr size_t maximumSpareFirstPartitions = 2;
+
+/** The first-partition half-size that blocks of blockSize samples use, or -1 for the direct part. */
+int firstPartitionSizeFor (int blockSize) noexcept
+{
+    return blockSize >= directTaps && blockSize == nearestPowerOfTwo (blockSize) ? blockSize : -1;
+}
 
 int wrap (int position, int length) noexcept
 {
@@ -205,6 +212,7 @@ void FirFilter::setImpulseResponse (const std::vector<Signal<float>>& responses)
         firstPartition = std::make_shared<Partition> (0, firstPartitionSize, responseCount, responseChannels);
     if (firstPartition != nullptr)
         firstPartition->setResponses (impulseResponses);
+    spareFirstPartitions.clear();
 
     // Every head has the first response's length, so the direct part runs one dot-product length.
     const int headLength = std::min (responseLength (impulseResponses), directTaps);
@@ -315,17 +323,18 @@ std::vector<Signal<float>> FirFilter::takeOutputs (int blockSize)
 void FirFilter::updateFirstPartition (int blockSize)
 {
     lastBlockSize = blockSize;
-    const int size = blockSize >= directTaps && blockSize == nearestPowerOfTwo (blockSize) ? blockSize : -1;
+    const int size = firstPartitionSizeFor (blockSize);
     if (size == firstPartitionSize)
         return;
 
-    if (size == -1)
-        firstPartition.reset();
-    else
+    if (firstPartition != nullptr)
     {
-        firstPartition = std::make_shared<Partition> (0, size, responseCount, responseChannels);
-        firstPartition->setResponses (impulseResponses);
+        firstPartition->clearQueues();
+        if (spareFirstPartitions.size() >= maximumSpareFirstPartitions)
+            spareFirstPartitions.erase (spareFirstPartitions.begin());
+        spareFirstPartitions.push_back (std::move (firstPartition));
     }
+    firstPartition = size == -1 ? nullptr : takeFirstPartition (size);
 
     for (auto& partition : partitions)
     {
@@ -337,6 +346,35 @@ void FirFilter::updateFirstPartition (int blockSize)
         }
     }
     firstPartitionSize = size;
+}
+
+std::shared_ptr<FirFilter::Partition> FirFilter::takeFirstPartition (int halfSize)
+{
+    for (auto spare = spareFirstPartitions.begin(); spare != spareFirstPartitions.end(); ++spare)
+        if ((*spare)->getHalfSize() == halfSize)
+        {
+            auto partition = std::move (*spare);
+            spareFirstPartitions.erase (spare);
+            return partition;
+        }
+
+    auto partition = std::make_shared<Partition> (0, halfSize, responseCount, responseChannels);
+    partition->setResponses (impulseResponses);
+    return partition;
+}
+
+void FirFilter::prepareForBlockSize (int blockSize)
+{
+    const int size = firstPartitionSizeFor (blockSize);
+    if (size == -1 || size == firstPartitionSize || responseCount < 1)
+        return;
+    for (const auto& spare : spareFirstPartitions)
+        if (spare->getHalfSize() == size)
+            return;
+
+    if (spareFirstPartitions.size() >= maximumSpareFirstPartitions)
+        spareFirstPartitions.erase (spareFirstPartitions.begin());
+    spareFirstPartitions.push_back (takeFirstPartition (size));
 }
 
 void FirFilter::processDirect (std::vector<Signal<float>>& outputs, int blockSize)

@@ -93,6 +93,11 @@ public:
     /** Makes x count as past input: after reset, the owner may prime the history with it. */
     void primeHistory (const Signal<float>& x);
 
+    /** Builds ahead of time the first partition that blocks of blockSize samples would use, so the
+        first such block does not build it on the audio thread. Sizes that use no first partition
+        do nothing. */
+    void prepareForBlockSize (int blockSize);
+
     /** The half-sizes of the scheduled partitions for a response of length samples. */
     static std::vector<int> computePartitionSizes (int length);
 
@@ -125,6 +130,13 @@ private:
     std::vector<Signal<float>> takeOutputs (int blockSize);
 
     std::vector<Signal<float>> recycledOutputs;
+
+    /** First partitions not in use, kept with their transforms and spectra: blocks that alternate
+        between lengths (as the up-converter's first and later blocks do) then rebuild nothing. */
+    std::vector<std::shared_ptr<Partition>> spareFirstPartitions;
+
+    /** A first partition of the given half-size with empty queues, from the spares or new. */
+    std::shared_ptr<Partition> takeFirstPartition (int halfSize);
 };
 
 /** A new filter with the given response (one response; its channels filter the input's channels). */

@@ -142,6 +142,10 @@ void Limiter::updateLookAhead()
     auto response = makeHannWindow (length);
     response.multiplyBy (2.0f / static_cast<float> (length));
     smoother = makeFirFilter (duplicateFirstChannel (response, std::max (1, numInputChannels())));
+    // Host blocks of the largest size reach the smoother F times as long; its stage for them is
+    // built here rather than by the first such block (the up-converter's first block is shorter).
+    if (maximumBlockSize > 0)
+        smoother->prepareForBlockSize (maximumBlockSize * factor);
 
     std::vector<float> currentGain = gainComputer.gainState;
     currentGain.resize (static_cast<size_t> (numInputChannels()), 1.0f);

@@ -147,6 +147,26 @@ TEST (FirFilter, FirstPartitionFollowsPowerOfTwoBlocks)
         EXPECT_TRUE (partition->active);
 }
 
+// A first partition is built once per size: one prepared ahead or dropped by a block of another
+// length serves again (with empty queues) when that size comes back, and the output stays exact.
+TEST (FirFilter, FirstPartitionsAreKeptForTheirSizeAndPreparedAhead)
+{
+    const Samples h = randomSamples (2, 1440, 5, 0.03f);
+    const Samples x = randomSamples (2, 9000, 6);
+    const auto filter = vexo::audio::makeFirFilter (toSignal (h));
+    filter->prepareForBlockSize (1024);
+    filter->prepareForBlockSize (100); // no first partition for such blocks: nothing to build
+
+    const auto y = filterInBlocks (*filter, x, { 1000, 1024, 1024, 512, 900, 512, 1024, 300 });
+    expectClose (y, directConvolution (x, h), 5e-5f);
+
+    filter->process (toSignal (x, 0, 512));
+    const auto* kept = filter->firstPartition.get();
+    filter->process (toSignal (x, 0, 500));
+    filter->process (toSignal (x, 0, 512));
+    EXPECT_EQ (filter->firstPartition.get(), kept) << "the 512 partition is rebuilt after one 500-sample block";
+}
+
 TEST (FirFilter, UnitImpulsePassesInputThrough)
 {
     const Samples x = randomSamples (2, 3000, 5);
