@@ -1,15 +1,23 @@
 #include "engine/settings/ApplicationDataFolders.h"
 
+#include "engine/core/Utf8Text.h"
+
 #include <cstdlib>
 
 namespace vexo
 {
 namespace
 {
+    // A value that is not UTF-8 counts as unset: the framework's converter writes past its buffer on
+    // such bytes, and a path the framework cannot spell would name another folder anyway.
     juce::String readEnvironment (const char* name)
     {
         const char* value = std::getenv (name);
-        return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+
+        if (value == nullptr || ! Utf8Text::isWellFormed (value))
+            return {};
+
+        return juce::String::fromUTF8 (value);
     }
 
     bool isUsableFolderPath (const juce::String& path)

@@ -50,7 +50,7 @@ void ProcessorSettingsManager::initialise (audio::BaseAudioProcessor* processorT
 
     acceptedProcessorIds = { processor->getProcessorId() };
 
-    const auto productName = juce::String::fromUTF8 (processor->getName().c_str()).replaceCharacter (':', ' ');
+    const auto productName = Utf8Text::toJuceString (processor->getName()).replaceCharacter (':', ' ');
     const auto presetFolderBelow = [&] (const juce::File& applicationData)
     {
         return applicationData.getChildFile (makerName).getChildFile (productName).getChildFile ("Presets");
@@ -199,9 +199,9 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createPresetXml (con
         const auto info = processor->getParameterInfo (index);
         auto* parameter = parameterSettings->createNewChildElement (parameterTag);
         parameter->setAttribute (idAttribute, index);
-        parameter->setAttribute (unitAttribute, juce::String::fromUTF8 (info.unit.c_str()));
+        parameter->setAttribute (unitAttribute, Utf8Text::toJuceString (info.unit));
         parameter->setAttribute (valueAttribute, static_cast<double> (processor->getParameterValue (index)));
-        parameter->setAttribute (nameAttribute, juce::String::fromUTF8 (info.name.c_str()));
+        parameter->setAttribute (nameAttribute, Utf8Text::toJuceString (info.name));
     }
 
     preset->addChildElement (parameterSettings);
@@ -286,7 +286,9 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createCustomDataXml(
         for (const auto& entry : entries)
         {
             // An entry name is only valid as a tag when it is a valid XML name.
-            const auto tag = juce::String::fromUTF8 (entry.name.c_str());
+            // Names come from stored states: bytes that are not UTF-8 must not reach the framework's
+            // converter, which writes past its buffer on them.
+            const auto tag = Utf8Text::toJuceString (entry.name);
             auto* child = element->createNewChildElement (juce::XmlElement::isValidXmlName (tag) ? tag : "Entry");
             const auto size = entry.data != nullptr ? static_cast<size_t> (entry.data->getSize()) : 0;
             const juce::MemoryBlock block (size > 0 ? entry.data->getData() : nullptr, size);

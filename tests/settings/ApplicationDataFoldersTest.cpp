@@ -26,6 +26,7 @@ TEST (ApplicationDataFolders, UserFolderFollowsXdgConfigHomeAndIgnoresUnusableVa
         { "", homeConfig() },
         { "relative/config", homeConfig() },
         { "~/elsewhere", homeConfig() },
+        { "/tmp/vexo-\x80-not-UTF-8-and-long-enough-to-pass-the-allocation", homeConfig() },
     };
 
     for (const auto& row : rows)
@@ -46,6 +47,7 @@ TEST (ApplicationDataFolders, CommonFolderIsFirstEntryOfXdgDataDirs)
         { "", "/usr/local/share" },
         { ":/usr/share", "/usr/local/share" },
         { "share:/usr/share", "/usr/local/share" },
+        { "/opt/\xff\xfe-not-UTF-8-and-long-enough-to-pass-the-allocation:/usr/share", "/usr/local/share" },
     };
 
     for (const auto& row : rows)

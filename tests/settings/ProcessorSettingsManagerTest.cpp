@@ -527,3 +527,17 @@ TEST_F (SettingsManagerTest, DamagedPresetFilesAreRefusedWholeOrReadSafely)
         EXPECT_TRUE (product.valuesInRange());
     }
 }
+
+TEST_F (SettingsManagerTest, CustomDataNamesFromAHostileStateBecomeSafeTags)
+{
+    // A state from outside may name entries with any bytes; the preset must still be written safely.
+    Product<CustomDataProcessor> product;
+    product.stored = { CustomDataProcessor::entry ("a\x80 not UTF-8, and long enough to pass the allocation", "abc"),
+                       CustomDataProcessor::entry ("gain-curve", "xy") };
+
+    const auto preset = product.createPresetXml ({});
+    const auto* customData = preset->getChildByName ("CustomData");
+    ASSERT_EQ (customData->getNumChildElements(), 2);
+    EXPECT_EQ (customData->getChildElement (0)->getTagName(), "Entry");
+    EXPECT_EQ (customData->getChildElement (1)->getTagName(), "gain-curve");
+}
