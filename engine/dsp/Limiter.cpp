@@ -245,8 +245,8 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
                               combinedGain.getWritePointer (c), n);
 
     // Hold every reduction for the whole look-ahead, then fade into it over the same window.
-    const Signal<float> held = holdFilter.process (combinedGain);
-    const Signal<float> gain = smoother->process (held).front();
+    holdFilter.process (combinedGain, heldGain);
+    const Signal<float> gain = smoother->process (heldGain).front();
 
     Signal<float> y = delayed;
     if (! bypassed)

@@ -1,26 +1,104 @@
 #include "engine/dsp/SlidingFilter.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vexo::audio
 {
-template <typename T>
-void SlidingFilter<T>::Window::reserve (size_t capacity)
+namespace
 {
-    if (capacity <= entries.size())
-        return;
+template <typename T, bool keepsMinimum>
+constexpr T identity() noexcept
+{
+    return keepsMinimum ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
+}
 
-    size_t newSize = 16;
-    while (newSize < capacity)
-        newSize *= 2;
+/** The more extreme of a newer and an older value; on a tie the newer, as the window keeps it. */
+template <bool keepsMinimum, typename T>
+inline T newerOrMoreExtreme (T newer, T older) noexcept
+{
+    // Written so that it maps onto the processor's min and max instructions (no branch).
+    return (keepsMinimum ? older < newer : older > newer) ? older : newer;
+}
+} // namespace
 
-    std::vector<Entry> grown (newSize);
-    for (size_t i = 0; i < size; ++i)
-        grown[i] = entries[(head + i) & mask];
+template <typename T>
+void SlidingFilter<T>::Window::clear() noexcept
+{
+    filled = 0;
+    hasPrevious = false;
+    width = 0;
+}
 
-    entries.swap (grown);
-    mask = newSize - 1;
-    head = 0;
+template <typename T>
+template <bool keepsMinimum>
+void SlidingFilter<T>::Window::setWidth (int newWidth)
+{
+    // What the window holds now: the last `width` samples seen (fewer after a reset), oldest first.
+    const int fromPrevious = hasPrevious ? std::max (width - filled, 0) : 0;
+    std::vector<T> kept;
+    kept.reserve (static_cast<size_t> (fromPrevious + filled));
+    kept.insert (kept.end(), previousSegment.end() - fromPrevious, previousSegment.end());
+    kept.insert (kept.end(), segment.begin(), segment.begin() + filled);
+
+    width = newWidth;
+    const auto size = static_cast<size_t> (newWidth);
+    segment.resize (size);
+    previousSegment.resize (size);
+    // One more entry than the segment, never overwritten: the window of a segment's last sample
+    // reaches into no earlier segment.
+    previousTail.assign (size + 1, identity<T, keepsMinimum>());
+    filled = 0;
+    hasPrevious = false;
+    head = identity<T, keepsMinimum>();
+
+    // Replayed into the new segments; with nothing older behind them they expire by the new width.
+    std::vector<T> discarded (kept.size());
+    filter<keepsMinimum> (kept.data(), discarded.data(), static_cast<int> (kept.size()));
+}
+
+template <typename T>
+template <bool keepsMinimum>
+void SlidingFilter<T>::Window::closeSegment() noexcept
+{
+    T tail = identity<T, keepsMinimum>();
+    for (int k = width - 1; k >= 0; --k)
+    {
+        tail = newerOrMoreExtreme<keepsMinimum> (tail, segment[static_cast<size_t> (k)]);
+        previousTail[static_cast<size_t> (k)] = tail;
+    }
+    segment.swap (previousSegment);
+    hasPrevious = true;
+    filled = 0;
+    head = identity<T, keepsMinimum>();
+}
+
+template <typename T>
+template <bool keepsMinimum>
+void SlidingFilter<T>::Window::filter (const T* source, T* destination, int n) noexcept
+{
+    int done = 0;
+    while (done < n)
+    {
+        const int run = std::min (n - done, width - filled);
+        T* raw = segment.data() + filled;
+        // The window of the sample at segment position p reaches back to p + 1 in the previous
+        // segment (all identity while there is none).
+        const T* older = previousTail.data() + filled + 1;
+        T extreme = head;
+        for (int j = 0; j < run; ++j)
+        {
+            const T value = source[done + j];
+            raw[j] = value;
+            extreme = newerOrMoreExtreme<keepsMinimum> (value, extreme);
+            destination[done + j] = newerOrMoreExtreme<keepsMinimum> (extreme, older[j]);
+        }
+        head = extreme;
+        filled += run;
+        done += run;
+        if (filled == width)
+            closeSegment<keepsMinimum>();
+    }
 }
 
 template <typename T>
@@ -53,43 +131,26 @@ void SlidingFilter<T>::process (const Signal<T>& input, Signal<T>& output)
     // Holding the input keeps its samples readable when output is the same handle or shares its
     // storage: the output then gets storage of its own.
     const Signal<T> source = input;
-    const int64_t width = std::max (windowLength, 1);
+    const int width = std::max (windowLength, 1);
     output.setSizeForOverwrite (numChannels, source.numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto& window = windows[static_cast<size_t> (channel)];
-        // A window holds at most width entries between samples, one more while a sample enters.
-        window.reserve (static_cast<size_t> (width) + 1);
-
         if (mode == minimumMode)
-            filterChannel<true> (window, source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples, width);
+        {
+            if (window.width != width)
+                window.template setWidth<true> (width);
+            window.template filter<true> (source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples);
+        }
         else
-            filterChannel<false> (window, source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples, width);
+        {
+            if (window.width != width)
+                window.template setWidth<false> (width);
+            window.template filter<false> (source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples);
+        }
     }
 
     sampleCounter += source.numSamples;
-}
-
-template <typename T>
-template <bool keepsMinimum>
-void SlidingFilter<T>::filterChannel (Window& window, const T* source, T* destination, int n, int64_t width) noexcept
-{
-    for (int j = 0; j < n; ++j)
-    {
-        const int64_t index = sampleCounter + j;
-        const T value = source[j];
-
-        // A newer sample at least as extreme makes older ones irrelevant (equal values: newer wins).
-        while (! window.isEmpty() && (keepsMinimum ? value <= window.back().value : value >= window.back().value))
-            window.popBack();
-
-        window.pushBack ({ value, index });
-
-        while (window.front().sampleIndex <= index - width)
-            window.popFront();
-
-        destination[j] = window.front().value;
-    }
 }
 
 template <typename T>

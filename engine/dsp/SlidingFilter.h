@@ -8,8 +8,9 @@
 namespace vexo::audio
 {
 /** For every sample, the maximum (mode 0) or minimum (mode 1) of the last windowLength samples of its
-    channel, the current one included, across block boundaries. Amortised constant time per sample
-    whatever the window; allocates only when the window or the channel count grows. */
+    channel, the current one included, across block boundaries. Constant time per sample whatever
+    the window; allocates only when the window or the channel count grows. When the window grows,
+    samples that had already left the shorter window do not come back. Samples should not be NaN. */
 template <typename T>
 class SlidingFilter
 {
@@ -42,37 +43,38 @@ public:
     int mode = maximumMode;
 
 private:
-    struct Entry
-    {
-        T value;
-        int64_t sampleIndex;
-    };
-
-    /** The candidates of one channel's window, oldest first, in a ring that keeps its memory: values
-        fall (maximum) or rise (minimum) from front to back. */
+    /** One channel's window, kept as segments of W samples (van Herk / Gil-Werman): the running
+        extremum of the segment being filled and, for the segment before it, the extremum from each
+        sample to its end. A window then spans the tail of the previous segment and the head of the
+        current one, so each output is one comparison, branch-free, whatever W is. */
     class Window
     {
     public:
-        bool isEmpty() const noexcept { return size == 0; }
-        const Entry& front() const noexcept { return entries[head]; }
-        const Entry& back() const noexcept { return entries[(head + size - 1) & mask]; }
-        void popFront() noexcept { head = (head + 1) & mask; --size; }
-        void popBack() noexcept { --size; }
-        void pushBack (const Entry& entry) noexcept { entries[(head + size) & mask] = entry; ++size; }
-        void clear() noexcept { head = size = 0; }
+        /** Empty: nothing seen since the start or a reset. */
+        void clear() noexcept;
 
-        /** Room for at least capacity entries, keeping the queued ones. */
-        void reserve (size_t capacity);
+        /** Restructures for a window of width samples, keeping what the window held: the samples
+            newer than the last width in use stay candidates (the ones already dropped do not
+            return when the window grows). Allocates only when the width exceeds every earlier one. */
+        template <bool keepsMinimum>
+        void setWidth (int newWidth);
+
+        template <bool keepsMinimum>
+        void filter (const T* source, T* destination, int n) noexcept;
+
+        int width = 0;
 
     private:
-        std::vector<Entry> entries;
-        size_t mask = 0;
-        size_t head = 0;
-        size_t size = 0;
-    };
+        template <bool keepsMinimum>
+        void closeSegment() noexcept;
 
-    template <bool keepsMinimum>
-    void filterChannel (Window& window, const T* source, T* destination, int n, int64_t width) noexcept;
+        std::vector<T> segment;         // raw samples of the segment being filled
+        std::vector<T> previousSegment; // raw samples of the one before (for a change of width)
+        std::vector<T> previousTail;    // extremum from each sample of the previous segment to its end
+        int filled = 0;                 // samples in the current segment
+        bool hasPrevious = false;
+        T head {};                      // extremum of the current segment so far
+    };
 
     /** One per channel; entries past numChannels are spare, kept for their memory. */
     std::vector<Window> windows;

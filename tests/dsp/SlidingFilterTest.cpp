@@ -83,6 +83,43 @@ TEST (SlidingFilter, MatchesABruteForceWindowForEveryModeAndLength)
         }
 }
 
+// The owner changes the window between blocks (the limiter's look-ahead). A shorter window applies at
+// once; a longer one fills up again from the samples the shorter one still held, as the samples that
+// had left it stay gone.
+TEST (SlidingFilter, KeepsWhatTheWindowHeldWhenItsLengthChanges)
+{
+    std::mt19937 generator (5);
+    std::uniform_int_distribution<int> values (-50, 50);
+    const std::vector<std::pair<int, int>> blocks { { 40, 7 }, { 90, 30 }, { 33, 30 }, { 64, 3 }, { 5, 50 },
+                                                    { 120, 50 }, { 70, 1 }, { 60, 16 }, { 200, 64 } }; // {samples, width}
+    for (int mode : { 0, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << mode);
+        SlidingFilter<float> filter;
+        filter.mode = mode;
+        std::vector<float> seen;
+        size_t oldestKept = 0;
+        for (const auto& [length, width] : blocks)
+        {
+            filter.windowLength = width;
+            std::vector<float> block (static_cast<size_t> (length));
+            for (auto& sample : block)
+                sample = static_cast<float> (values (generator));
+            const auto output = samplesOf (filter.process (makeBlock (block)));
+
+            for (size_t i = 0; i < block.size(); ++i)
+            {
+                seen.push_back (block[i]);
+                const size_t n = seen.size() - 1;
+                oldestKept = std::max (oldestKept, n + 1 >= static_cast<size_t> (width) ? n + 1 - static_cast<size_t> (width) : 0);
+                const auto first = seen.begin() + static_cast<long> (oldestKept);
+                const float expected = mode == 0 ? *std::max_element (first, seen.end()) : *std::min_element (first, seen.end());
+                ASSERT_EQ (output[i], expected) << "sample " << n << " width " << width;
+            }
+        }
+    }
+}
+
 TEST (SlidingFilter, MaximumOverOneSampleIsTheInput)
 {
     SlidingFilter<float> filter;
