@@ -1,6 +1,13 @@
 #include "engine/settings/PresetFolderScanner.h"
 
+#include "engine/core/Utf8Text.h"
+
 #include <algorithm>
+#include <string>
+
+#if defined(__unix__) || defined(__APPLE__)
+ #include <dirent.h>
+#endif
 
 namespace vexo
 {
@@ -26,13 +33,37 @@ namespace
     }
 
     // Hidden entries (dot files, editor and sync leftovers) are no presets on this platform.
+    // The folder is read here rather than by the framework's iterator: that one turns each name into a
+    // framework string and writes past its buffer on a name that is not UTF-8, as a preset pack unpacked
+    // from another system may well carry. Such names cannot be spelt as a framework path and are skipped.
     juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFor)
     {
         juce::Array<juce::File> children;
+       #if defined(__unix__) || defined(__APPLE__)
+        auto* directory = folder.isDirectory() ? opendir (folder.getFullPathName().toRawUTF8()) : nullptr;
 
+        if (directory == nullptr)
+            return children;
+
+        while (const auto* entry = readdir (directory))
+        {
+            const std::string name (entry->d_name);
+
+            if (name.empty() || name[0] == '.' || ! Utf8Text::isWellFormed (name))
+                continue;
+
+            const auto child = folder.getChildFile (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())));
+            const bool wanted = whatToLookFor == juce::File::findDirectories ? child.isDirectory() : child.existsAsFile();
+
+            if (wanted)
+                children.add (child);
+        }
+
+        closedir (directory);
+       #else
         if (folder.isDirectory())
             children = folder.findChildFiles (whatToLookFor | juce::File::ignoreHiddenFiles, false, "*");
-
+       #endif
         return children;
     }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
 using vexo::PresetEntry;
 using vexo::PresetFolderScanner;
 
@@ -129,4 +135,32 @@ TEST (PresetFolderScannerSearch, MatchesIgnoringCaseInListOrder)
 
     PresetFolderScanner::findPresets (list, "none", results);
     EXPECT_TRUE (results.empty());
+}
+
+TEST_F (PresetFolders, NamesThatAreNotUtf8AreSkippedSafely)
+{
+    // As a preset pack unpacked from another system may carry them; the framework cannot spell them.
+    touch (factory.getChildFile ("Good.xml"));
+    touch (factory.getChildFile ("Sub/Inner.xml"));
+
+    // Removed here: the framework's own recursive delete in TearDown would trip over these names.
+    struct BadEntries
+    {
+        std::vector<std::string> paths;
+        ~BadEntries() { for (const auto& path : paths) std::remove (path.c_str()); }
+    } bad;
+
+    const auto folder = factory.getFullPathName().toStdString();
+    for (const std::string name : { "/Latin-1 \xe9t\xe9 - long enough to pass the allocation.xml",
+                                    "/\x80 a lone continuation byte, long enough to pass the allocation.xml" })
+    {
+        ASSERT_TRUE (factory.getChildFile ("x").create().wasOk());
+        ASSERT_EQ (std::rename (factory.getChildFile ("x").getFullPathName().toRawUTF8(), (folder + name).c_str()), 0);
+        bad.paths.push_back (folder + name);
+    }
+    bad.paths.push_back (folder + "/\xc0\xaf an overlong slash, long enough to pass the allocation");
+    ASSERT_EQ (mkdir (bad.paths.back().c_str(), 0700), 0);
+
+    build();
+    EXPECT_EQ (listNames(), "Reset,Good,Inner");
 }
