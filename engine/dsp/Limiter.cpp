@@ -213,7 +213,8 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     const Signal<float> u = factor >= 2 ? upConverter.process (x, false) : x;
     if (u.isEmpty())
         return Signal<float>(); // the up-converter is still filling: nothing to limit yet
-    const Signal<float> delayed = delay.process (u);
+    delay.process (u, delayedInput);
+    const Signal<float>& delayed = delayedInput;
     const int n = u.numSamples;
 
     prepareScratch (level, numChannels, n);

@@ -146,7 +146,7 @@ private:
     SampleRateConversion downConverter;
 
     // Per-block working storage, reused across blocks while no one else holds it.
-    Signal<float> level, compressorGain, combinedGain, heldGain, limitedOutput;
+    Signal<float> level, compressorGain, combinedGain, heldGain, delayedInput, limitedOutput;
     /** Two, used in turn: the look-ahead line or the up-converter still holds the last block's. */
     Signal<float> gainedInput[2];
     int gainedInputTurn = 0;
