@@ -16,8 +16,13 @@ function(vexo_add_juce_library target)
         PRIVATE
             ${modules}
         PUBLIC
-            juce::juce_recommended_config_flags
-            juce::juce_recommended_lto_flags)
+            juce::juce_recommended_config_flags)
+
+    # Link-time optimisation for release builds. Not in sanitizer builds: there the link would instrument code
+    # generated at link time (target_clones resolvers among it) that must stay uninstrumented.
+    if(NOT VEXO_SANITIZE)
+        target_link_libraries(${target} PUBLIC juce::juce_recommended_lto_flags)
+    endif()
 
     # Debian's JUCE decodes images with the system libpng and libjpeg; juce_add_* targets link them, so a plain
     # executable over this library must too.

@@ -12,3 +12,14 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DVEXO_SANITIZE="${VEXO_SANITIZE:-}" -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
+
+# Parameter automation against processing under ThreadSanitizer. To keep CI short the sanitizer build compiles
+# only the thread test and the modules it loads; a report of a race fails the test.
+if [ -z "${VEXO_SANITIZE:-}" ]; then
+    thread_dir=$build_dir-thread
+    cmake -S "$root" -B "$thread_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
+    cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests
+    TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
+        ctest --test-dir "$thread_dir" -L threads --output-on-failure --timeout 600
+fi

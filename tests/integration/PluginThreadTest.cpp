@@ -9,6 +9,18 @@
 #include <atomic>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+// Races inside JUCE's latency reporting, not in our code: JUCE keeps the latency in a plain int that the
+// processing callback sets (as its API allows) while the VST3 wrapper's host reads it on the message thread,
+// and JUCE's VST2 wrapper on Linux calls the host back from a message thread of its own.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:juce::AudioProcessor::setLatencySamples\n"
+           "race:juce::JuceVST3Component::getLatencySamples\n"
+           "race:juce::VSTPluginInstance::handleCallback\n";
+}
+#endif
+
 namespace
 {
 using vexo::harness::HostedPlugin;
