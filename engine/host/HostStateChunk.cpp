@@ -1,5 +1,6 @@
 #include "engine/host/HostStateChunk.h"
 
+#include "engine/core/Utf8Text.h"
 #include "engine/files/BinaryInputStream.h"
 
 namespace vexo
@@ -39,7 +40,8 @@ HostStateChunk::NameField HostStateChunk::readPresetName (files::BinaryInputStre
         std::string utf8;
         if (stream.tryReadString (utf8))
         {
-            name = juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+            // A damaged chunk may carry bytes that are not text.
+            name = Utf8Text::toJuceString (utf8);
             return NameField::current;
         }
     }

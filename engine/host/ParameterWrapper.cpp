@@ -1,6 +1,7 @@
 #include "engine/host/ParameterWrapper.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/core/Utf8Text.h"
 
 #include <cmath>
 
@@ -69,12 +70,12 @@ juce::String ParameterWrapper::getName (int maximumStringLength) const
 {
     if (maximumStringLength <= 0)
         return {};
-    return juce::String::fromUTF8 (info.name.c_str()).substring (0, maximumStringLength);
+    return Utf8Text::toJuceString (info.name).substring (0, maximumStringLength);
 }
 
 juce::String ParameterWrapper::getLabel() const
 {
-    return juce::String::fromUTF8 (info.unit.c_str());
+    return Utf8Text::toJuceString (info.unit);
 }
 
 int ParameterWrapper::getNumSteps() const
@@ -91,7 +92,7 @@ bool ParameterWrapper::isDiscrete() const
 
 juce::String ParameterWrapper::getText (float normalisedValue, int maximumStringLength) const
 {
-    const auto text = juce::String::fromUTF8 (processor->getParameterText (parameterIndex, fromNormalised (normalisedValue)).c_str());
+    const auto text = Utf8Text::toJuceString (processor->getParameterText (parameterIndex, fromNormalised (normalisedValue)));
     return maximumStringLength > 0 ? text.substring (0, maximumStringLength) : text;
 }
 

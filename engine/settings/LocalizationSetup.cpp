@@ -15,8 +15,9 @@ const char* const lastResortName = "Morvane";
 
 juce::String readEnvironment (const char* name)
 {
+    // The framework's UTF-8 conversion writes past its buffer on bytes that are not UTF-8.
     const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    return value != nullptr && Utf8Text::isWellFormed (value) ? juce::String::fromUTF8 (value) : juce::String();
 }
 
 // "de_AT.UTF-8@euro" -> "de-AT"
@@ -45,6 +46,52 @@ juce::String readTranslationText (const juce::File& file)
 
     const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
     return Utf8Text::isWellFormed (text.toStdString()) ? text : juce::String();
+}
+
+// Where the framework's parser looks for the closing quote from start on (a backslash escapes a
+// quote); the line's length when there is none.
+int findCloseQuote (const juce::String& line, int start)
+{
+    juce::juce_wchar previous = 0;
+    auto position = start;
+
+    for (auto p = line.getCharPointer() + start; ! p.isEmpty(); ++position)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '"' && previous != '\\')
+            break;
+        previous = c;
+    }
+
+    return position;
+}
+
+// The framework's parser goes on searching one or two characters beyond the end of a quoted line
+// that lacks its closing quote or the quote of its translation, reading whatever memory follows.
+// Such lines give no translation anyway, so they are dropped before the text reaches it.
+juce::String dropLinesWithoutTranslation (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (text);
+    juce::StringArray kept;
+
+    for (const auto& line : lines)
+    {
+        const auto trimmed = line.trim();
+
+        if (trimmed.startsWithChar ('"'))
+        {
+            const auto length = trimmed.length();
+            const auto closeQuote = findCloseQuote (trimmed, 1);
+
+            if (closeQuote > 1 && (closeQuote >= length || findCloseQuote (trimmed, closeQuote + 1) >= length))
+                continue;
+        }
+
+        kept.add (line);
+    }
+
+    return kept.joinIntoString ("\n");
 }
 
 bool isUsableFileNamePart (const juce::String& part)
@@ -162,7 +209,7 @@ void LocalizationSetup::loadTranslations (const juce::File& file)
         const auto text = readTranslationText (file);
 
         if (text.isNotEmpty())
-            mappings = std::make_unique<juce::LocalisedStrings> (text, false);
+            mappings = std::make_unique<juce::LocalisedStrings> (dropLinesWithoutTranslation (text), false);
     }
 
     // Takes the framework's lock; the previous mappings are deleted.

@@ -210,6 +210,9 @@ TEST_F (LocalizationSetupTest, DamagedOrHostileInputLeavesTextsUnchanged)
         bytesOf ("\"Off\" = \"A\0us\"\n"),          // a zero byte
         bytesOf ("\"Off\" = \"\xe2\x82\"\n"),        // sequence cut short
         bytesOf ("\xf8\x88\x80\x80\x80\"Off\" = \"Aus\"\n"), // no such lead byte
+        bytesOf ("\"Off\"\n"),                        // no translation after the text
+        bytesOf ("\"Off"),                            // no closing quote
+        bytesOf ("\"Off\\\" = Aus\n"),               // the closing quote escaped
     };
 
     propertiesFile.setValue ("UI-Language", "de");
@@ -223,6 +226,11 @@ TEST_F (LocalizationSetupTest, DamagedOrHostileInputLeavesTextsUnchanged)
         EXPECT_EQ ("Off", localization::translateText ("Off"));
         EXPECT_EQ (localization::German, localization::getCurrentLanguage());
     }
+
+    // A line without a translation costs only itself.
+    writeTranslations ("Zentil", "Zentil_de.loc", "\"Off\"\n\"On\" = \"Ein\"\n");
+    LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+    EXPECT_EQ ("Ein", localization::translateText ("On"));
 
     // Malformed text given to the hook comes back as it is, without reaching the framework.
     const std::string malformed = "\"Off\xe2";
