@@ -43,6 +43,13 @@ assert (session, "no session")
 local track = session:new_audio_track (2, 2, nil, 1, "Limited", ARDOUR.PresentationInfo.max_order,
                                        ARDOUR.TrackMode.Normal, true):front ()
 local insert = ARDOUR.LuaAPI.new_plugin (session, "Vexo Digital Zentil", plugin_type, "")
+if insert:isnil () then
+	for plugin in ARDOUR.LuaAPI.list_plugins ():iter () do
+		if plugin.name:find ("Zentil", 1, true) or plugin.path:find ("vst", 1, true) then
+			print ("     Ardour knows " .. plugin.name .. " (" .. plugin.path .. ")")
+		end
+	end
+end
 check (not insert:isnil (), "Ardour finds the plug-in in its scan cache")
 if insert:isnil () then os.exit (1) end
 check (track:add_processor_by_index (insert, 0, nil, true) == 0, "inserted on a stereo track")

@@ -11,13 +11,16 @@ ardour_lib=/usr/lib/ardour7
 
 export HOME
 HOME=$(mktemp -d)
-trap 'rm -rf "$HOME"' EXIT
+trap '[ -n "${KEEP_ARDOUR_HOME:-}" ] || rm -rf "$HOME"' EXIT
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
 
 # Ardour's cache is keyed by path: install where it searches (~/.vst3; LXVST_PATH for VST2).
 mkdir -p "$HOME/.vst3" "$HOME/lxvst" "$HOME/.config/ardour7"
 cp -R "$vst3_bundle" "$HOME/.vst3/"
 cp "$vst2_module" "$HOME/lxvst/"
+# Ardour drops a cache entry older than its module, comparing with sub-second precision the cache file's
+# whole-second time stamp: a module copied in the same second as the scan would look changed since.
+find "$HOME/.vst3" "$HOME/lxvst" -exec touch -d "1 hour ago" {} +
 export LXVST_PATH=$HOME/lxvst
 cat > "$HOME/.config/ardour7/config" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -47,7 +50,7 @@ for format in VST3 LXVST; do
     if ! timeout 300 ardour7-lua "$script_dir/ZentilInArdour.lua" > "$HOME/$format.log" 2>&1; then
         status=1
     fi
-    grep -E "^(ok|FAIL|PASSED|[0-9]+ FAILED|Error)" "$HOME/$format.log" || { cat "$HOME/$format.log"; status=1; }
+    grep -E "^(ok|FAIL|PASSED|[0-9]+ FAILED|Error|     Ardour knows)" "$HOME/$format.log" || { cat "$HOME/$format.log"; status=1; }
     grep -q "^PASSED" "$HOME/$format.log" || status=1
 done
 exit $status
