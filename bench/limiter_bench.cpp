@@ -14,7 +14,7 @@
 
 #include "bench/LimiterBenchSupport.h"
 #include "engine/dsp/Delay.h"
-#include "engine/dsp/FirFilter.h"
+#include "engine/dsp/HannSmoother.h"
 #include "engine/dsp/Limiter.h"
 #include "engine/dsp/LimiterGainComputer.h"
 #include "engine/dsp/SampleRateConversion.h"
@@ -217,9 +217,9 @@ int runStages (double seconds, const std::vector<int>& factors)
         SlidingFilter<float> hold;
         hold.mode = SlidingFilter<float>::minimumMode;
         hold.windowLength = length;
-        auto window = makeHannWindow (length);
-        window.multiplyBy (2.0f / static_cast<float> (length));
-        auto smoother = makeFirFilter (duplicateFirstChannel (window, 2));
+        HannSmoother smoother;
+        smoother.setLength (length, 2);
+        Signal<float> smoothed;
 
         enum { conversionUp, level, gain, link, hold_, smooth, delay_, conversionDown, numStages };
         const char* names[numStages] = { "up", "level", "gain", "link", "hold", "smooth", "delay", "down" };
@@ -244,7 +244,7 @@ int runStages (double seconds, const std::vector<int>& factors)
             mark (link);
             const auto held = hold.process (gainSignal);
             mark (hold_);
-            const auto smoothed = smoother->process (held).front();
+            smoother.process (held, smoothed);
             mark (smooth);
             const auto delayed = delay.process (u);
             mark (delay_);

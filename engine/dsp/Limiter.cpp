@@ -73,19 +73,6 @@ bool Limiter::prepare (const ChannelLayout& input, const ChannelLayout& output)
     gainComputer.resetState (numInputChannels());
     updateOversampling();
     reset();
-
-    // The smoother's transforms are set up (and cached for the process) on first use, on the audio
-    // thread, which made the first blocks after preparing up to a hundred times slower than the rest.
-    // A throwaway filter run here caches them: at the host's largest block, which takes one
-    // transform as large as the block, and one sample shorter, which takes the scheduled ones (as
-    // the up-converter's shorter first block does).
-    const int probeLength = maximumBlockSize * factorInUse;
-    if (probeLength > 1)
-    {
-        auto probe = makeFirFilter (smoother->impulseResponses.front());
-        for (int length : { probeLength - 1, probeLength })
-            probe->process (Signal<float> (smoother->responseChannels, length, 0.0f));
-    }
     return true;
 }
 
@@ -109,7 +96,7 @@ void Limiter::reset()
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
     delay.numChannels = 0;
-    if (smoother != nullptr)
+    if (smoother.getLength() > 0)
         primeSmoother (std::vector<float> (static_cast<size_t> (numInputChannels()), decibelsToGain (inputLevel.value.load())));
     holdFilter.reset();
     upConverter.reset();
@@ -139,13 +126,7 @@ void Limiter::updateLookAhead()
     lookAheadLength = length;
 
     // A Hann window scaled so its taps sum to 1: the smoothed gain keeps the held gain's level.
-    auto response = makeHannWindow (length);
-    response.multiplyBy (2.0f / static_cast<float> (length));
-    smoother = makeFirFilter (duplicateFirstChannel (response, std::max (1, numInputChannels())));
-    // Host blocks of the largest size reach the smoother F times as long; its stage for them is
-    // built here rather than by the first such block (the up-converter's first block is shorter).
-    if (maximumBlockSize > 0)
-        smoother->prepareForBlockSize (maximumBlockSize * factor);
+    smoother.setLength (length, std::max (1, numInputChannels()));
 
     std::vector<float> currentGain = gainComputer.gainState;
     currentGain.resize (static_cast<size_t> (numInputChannels()), 1.0f);
@@ -157,19 +138,7 @@ void Limiter::updateLookAhead()
 
 void Limiter::primeSmoother (const std::vector<float>& channelGains)
 {
-    smoother->reset();
-    const int length = lookAheadLength.load();
-    const int numChannels = smoother->responseChannels;
-    if (length < 1 || numChannels < 1)
-        return;
-
-    Signal<float> past (numChannels, length);
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto index = static_cast<size_t> (c);
-        primitives::set (index < channelGains.size() ? channelGains[index] : 1.0f, past.getWritePointer (c), length);
-    }
-    smoother->primeHistory (past);
+    smoother.prime (channelGains);
 }
 
 Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
@@ -247,7 +216,8 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
 
     // Hold every reduction for the whole look-ahead, then fade into it over the same window.
     holdFilter.process (combinedGain, heldGain);
-    const Signal<float> gain = smoother->process (heldGain).front();
+    smoother.process (heldGain, smoothedGain);
+    const Signal<float>& gain = smoothedGain;
 
     Signal<float> y = delayed;
     if (! bypassed)

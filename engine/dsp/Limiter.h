@@ -5,7 +5,7 @@
 #include "engine/audio/BoolProcessorParameter.h"
 #include "engine/audio/TypedProcessorParameter.h"
 #include "engine/dsp/Delay.h"
-#include "engine/dsp/FirFilter.h"
+#include "engine/dsp/HannSmoother.h"
 #include "engine/dsp/LimiterGainComputer.h"
 #include "engine/dsp/SampleRateConversion.h"
 #include "engine/dsp/SlidingFilter.h"
@@ -138,7 +138,8 @@ private:
     double operatingRate = 0.0;
     /** The oversampling factor the converters, L and the smoother were built for. */
     int factorInUse = 1;
-    std::unique_ptr<FirFilter> smoother;
+    /** The Hann-window FIR that smooths the held gain; length 0 until the look-ahead is set up. */
+    HannSmoother smoother;
     std::atomic<int> lookAheadLength { 0 };
     SlidingFilter<float> holdFilter;
     Delay<float> delay;
@@ -146,7 +147,7 @@ private:
     SampleRateConversion downConverter;
 
     // Per-block working storage, reused across blocks while no one else holds it.
-    Signal<float> level, compressorGain, combinedGain, heldGain, delayedInput, limitedOutput;
+    Signal<float> level, compressorGain, combinedGain, heldGain, smoothedGain, delayedInput, limitedOutput;
     /** Two, used in turn: the look-ahead line or the up-converter still holds the last block's. */
     Signal<float> gainedInput[2];
     int gainedInputTurn = 0;

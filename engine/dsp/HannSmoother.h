@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/dsp/Signal.h"
+
+#include <vector>
+
+namespace vexo::audio
+{
+/** Filters every channel with a Hann window of L taps scaled to sum to 1 (tap n = (1 − cos(2π(n + ½)
+    / L)) / L), the response the limiter's gain smoother uses, at a cost per sample that does not
+    depend on L and with no added latency.
+
+    The window is one minus a cosine, so the output is the sum of the last L samples less the real
+    part of one rotated DFT bin of them. Both are kept as running sums in double precision, updated by
+    each new sample minus the one leaving the window, and recomputed from the kept samples once per L
+    samples so rounding cannot accumulate. The result matches the direct convolution with the window
+    to float precision. Used from one thread at a time. */
+class HannSmoother
+{
+public:
+    /** Window length L ≥ 1 and channel count; the past input becomes silence. Allocates. */
+    void setLength (int length, int numChannels);
+
+    /** Past input becomes silence. */
+    void reset() noexcept;
+
+    /** The last L samples of channel c become channelValues[c] (1 where the list is short), so the
+        output starts from those values. */
+    void prime (const std::vector<float>& channelValues) noexcept;
+
+    /** output = input filtered, with the input's shape (its storage reused when unshared). The input
+        has getNumChannels() channels (std::invalid_argument otherwise). */
+    void process (const Signal<float>& input, Signal<float>& output);
+
+    int getLength() const noexcept { return length; }
+    int getNumChannels() const noexcept { return static_cast<int> (channels.size()); }
+
+private:
+    struct Channel
+    {
+        std::vector<float> past; // the last L samples, ring indexed by the shared position
+        double sum = 0.0;        // sum of past
+        double binReal = 0.0;    // sum over m of past[m] · e^(−iθm), θ = 2π / L
+        double binImaginary = 0.0;
+    };
+
+    struct Step;
+
+    /** The running sums of one channel recomputed from its samples. */
+    void resynchronise (Channel& channel) const noexcept;
+
+    int length = 0;
+    int position = 0; // ring index the next sample goes to
+    std::vector<double> cosine, sine;                 // cos θm, sin θm
+    std::vector<double> outputCosine, outputSine;     // cos θ(m + ½), sin θ(m + ½)
+    std::vector<Channel> channels;
+};
+} // namespace vexo::audio
