@@ -147,7 +147,8 @@ TEST_P (PluginModuleTest, ParametersHaveTheProductsNamesUnitsRangesDefaultsAndFl
         }
 
         // VST2 has no default or step count: a VST2 host takes the value at load as the default.
-        const auto normalisedDefault = (expected.defaultValue - expected.minimum) / (expected.maximum - expected.minimum);
+        const auto normalisedDefault =
+            (expected.defaultValue - expected.minimum) / (expected.maximum - expected.minimum);
         EXPECT_NEAR (plugin->isVst2() ? actual.valueAtLoad : actual.defaultValue, normalisedDefault, 1.0e-4f);
         if (! plugin->isVst2())
             EXPECT_EQ (actual.numSteps, expected.numSteps);

@@ -10,7 +10,8 @@ bool isVst2 (const juce::AudioPluginInstance& instance)
 }
 } // namespace
 
-juce::String parameterTextAt (juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter, float value)
+juce::String parameterTextAt (juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
+                              float value)
 {
     if (! isVst2 (instance))
         return parameter.getText (value, 1024);
@@ -56,11 +57,12 @@ std::vector<ParameterDescription> describeParameters (juce::AudioPluginInstance&
 juce::String formatParameterDescription (const ParameterDescription& description)
 {
     juce::String line;
-    line << description.index << "\t\"" << description.name << "\" = " << description.currentText << "\tunit \"" << description.label << "\"\trange "
-         << description.minimumText << " .. " << description.maximumText << "\tdefault " << description.defaultText
-         << " (" << juce::String (description.defaultValue, 6) << ", at load "
-         << juce::String (description.valueAtLoad, 6) << ")\tsteps " << description.numSteps
-         << (description.discrete ? " discrete" : "") << (description.automatable ? "\tautomatable" : "\tnot automatable")
+    line << description.index << "\t\"" << description.name << "\" = " << description.currentText
+         << "\tunit \"" << description.label << "\"\trange " << description.minimumText << " .. "
+         << description.maximumText << "\tdefault " << description.defaultText << " ("
+         << juce::String (description.defaultValue, 6) << ", at load " << juce::String (description.valueAtLoad, 6)
+         << ")\tsteps " << description.numSteps << (description.discrete ? " discrete" : "")
+         << (description.automatable ? "\tautomatable" : "\tnot automatable")
          << (description.isBypass ? "\t(format bypass)" : "");
     return line;
 }
