@@ -1,5 +1,6 @@
 #include "engine/dsp/ConvolutionKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -8,7 +9,7 @@
 // (AVX2 with fused multiply-add) and once generic; the loader picks one by the processor's features.
 // Each call covers a whole block, so the choice costs one indirect call per block and channel rather
 // than one per sample.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__) && ! defined(VEXO_SINGLE_CODE_PATH)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
  #define VEXO_KERNEL_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VEXO_KERNEL_CLONES
@@ -67,6 +68,64 @@ __attribute__ ((always_inline)) inline float phaseValue (const float* samples, c
     return dotProduct (window, table + static_cast<std::ptrdiff_t> (row) * tableStride, numTaps);
 }
 
+/** Adds the sliding dot products of taps with samples to 32 consecutive outputs held in eight
+    accumulators: four vectors of outputs, with even and odd taps apart, so eight independent
+    multiply-adds are in flight (one chain of them waits on the latency of each). */
+__attribute__ ((always_inline)) inline void accumulateThirtyTwo (const float* samples, const float* taps, int numTaps,
+                                                               Float8 (&even)[4], Float8 (&odd)[4]) noexcept
+{
+    int j = 0;
+    for (; j + 2 <= numTaps; j += 2)
+    {
+        const float evenTap = taps[j], oddTap = taps[j + 1];
+        const Float8 evenBroadcast = { evenTap, evenTap, evenTap, evenTap, evenTap, evenTap, evenTap, evenTap };
+        const Float8 oddBroadcast = { oddTap, oddTap, oddTap, oddTap, oddTap, oddTap, oddTap, oddTap };
+        Float8 x0, x1, x2, x3, y0, y1, y2, y3;
+        load (x0, samples + j);
+        load (x1, samples + j + 8);
+        load (x2, samples + j + 16);
+        load (x3, samples + j + 24);
+        load (y0, samples + j + 1);
+        load (y1, samples + j + 9);
+        load (y2, samples + j + 17);
+        load (y3, samples + j + 25);
+        even[0] += x0 * evenBroadcast;
+        even[1] += x1 * evenBroadcast;
+        even[2] += x2 * evenBroadcast;
+        even[3] += x3 * evenBroadcast;
+        odd[0] += y0 * oddBroadcast;
+        odd[1] += y1 * oddBroadcast;
+        odd[2] += y2 * oddBroadcast;
+        odd[3] += y3 * oddBroadcast;
+    }
+    if (j < numTaps)
+    {
+        const float tap = taps[j];
+        const Float8 broadcast = { tap, tap, tap, tap, tap, tap, tap, tap };
+        for (int v = 0; v < 4; ++v)
+        {
+            Float8 x;
+            load (x, samples + j + 8 * v);
+            even[v] += x * broadcast;
+        }
+    }
+}
+
+/** Stores 32 outputs (the sums of both accumulator sets) every stride-th element. */
+__attribute__ ((always_inline)) inline void storeThirtyTwo (const Float8 (&even)[4], const Float8 (&odd)[4], float* destination,
+                                                          std::ptrdiff_t stride) noexcept
+{
+    for (int v = 0; v < 4; ++v)
+    {
+        const Float8 sum = even[v] + odd[v];
+        if (stride == 1)
+            std::memcpy (destination + 8 * v, &sum, sizeof (sum));
+        else
+            for (int lane = 0; lane < 8; ++lane)
+                destination[(8 * v + lane) * stride] = sum[lane];
+    }
+}
+
 /** slidingDotProducts with output i stored at destination[i × stride]. Sixteen outputs at a time in
     registers; each tap is broadcast over them. */
 __attribute__ ((always_inline)) inline void slidingDotProductsWithStride (const float* samples, const float* taps,
@@ -74,6 +133,12 @@ __attribute__ ((always_inline)) inline void slidingDotProductsWithStride (const 
                                                                         std::ptrdiff_t stride, int count) noexcept
 {
     int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        Float8 even[4] = {}, odd[4] = {};
+        accumulateThirtyTwo (samples + i, taps, numTaps, even, odd);
+        storeThirtyTwo (even, odd, destination + i * stride, stride);
+    }
     for (; i + 16 <= count; i += 16)
     {
         Float8 low = {}, high = {};
@@ -121,6 +186,100 @@ bool advancesOnePhasePerOutput (int rows, double startPosition, double step, int
     const double lastPosition = startPosition + double (count) * step;
     return firstPhase == std::floor (firstPhase) && lastPosition < 1.0e12;
 }
+/** Down-sampling by a whole factor with one table row: output k = the dot product of
+    samples[factor × k …] with the taps. Split by input phase (tap j = factor × q + phase), each
+    output is a sum of sliding dot products over contiguous de-interleaved streams, so the taps
+    broadcast over sixteen outputs at a time as in the direct convolution. A low-pass at 1 / factor
+    of the rate has its zero crossings on one phase: those taps are zero but for rounding (below
+    1e-12 of the largest tap), and trimming them from each phase's ends skips that phase but for
+    its centre. */
+constexpr int maximumDecimation = 8;
+constexpr int maximumPhaseTaps = 128;
+constexpr int decimationChunk = 256;
+constexpr float negligibleTap = 1.0e-12f;
+
+bool decimatesByWholeFactor (int rows, double startPosition, double step, int numTaps) noexcept
+{
+    return rows == 1 && step >= 2.0 && step <= double (maximumDecimation) && step == std::floor (step)
+           && startPosition >= 0.0 && startPosition == std::floor (startPosition) && startPosition < 1.0e9
+           && (numTaps + int (step) - 1) / int (step) <= maximumPhaseTaps;
+}
+
+__attribute__ ((always_inline)) inline void decimate (const float* samples, const float* taps, int numTaps, int factor,
+                                                    float* destination, int count) noexcept
+{
+    float largest = 0.0f;
+    for (int j = 0; j < numTaps; ++j)
+        largest = std::max (largest, std::fabs (taps[j]));
+    const float threshold = largest * negligibleTap;
+
+    // Phase p holds the taps p, p + factor, … from its first to its last significant one.
+    int phaseFirst[maximumDecimation], phaseLength[maximumDecimation];
+    float phaseCoefficients[maximumDecimation][maximumPhaseTaps];
+    for (int phase = 0; phase < factor; ++phase)
+    {
+        int first = (numTaps - phase + factor - 1) / factor, last = -1;
+        for (int q = 0; factor * q + phase < numTaps; ++q)
+            if (std::fabs (taps[factor * q + phase]) > threshold)
+            {
+                first = std::min (first, q);
+                last = q;
+            }
+        phaseFirst[phase] = first;
+        phaseLength[phase] = std::max (last - first + 1, 0);
+        for (int q = 0; q < phaseLength[phase]; ++q)
+            phaseCoefficients[phase][q] = taps[factor * (first + q) + phase];
+    }
+
+    float streams[maximumDecimation][decimationChunk + maximumPhaseTaps];
+    for (int start = 0; start < count; start += decimationChunk)
+    {
+        const int outputs = std::min (decimationChunk, count - start);
+        // Stream p holds samples[factor × (start + first + n) + p], as far as this chunk's windows
+        // reach (no sample outside a window is read).
+        for (int phase = 0; phase < factor; ++phase)
+        {
+            const float* base = samples + static_cast<std::ptrdiff_t> (factor) * (start + phaseFirst[phase]) + phase;
+            for (int n = 0; n < outputs + phaseLength[phase] - 1; ++n)
+                streams[phase][n] = base[factor * n];
+        }
+
+        float* out = destination + start;
+        int k = 0;
+        for (; k + 32 <= outputs; k += 32)
+        {
+            Float8 even[4] = {}, odd[4] = {};
+            for (int phase = 0; phase < factor; ++phase)
+                accumulateThirtyTwo (streams[phase] + k, phaseCoefficients[phase], phaseLength[phase], even, odd);
+            storeThirtyTwo (even, odd, out + k, 1);
+        }
+        for (; k + 16 <= outputs; k += 16)
+        {
+            Float8 low = {}, high = {};
+            for (int phase = 0; phase < factor; ++phase)
+                for (int q = 0; q < phaseLength[phase]; ++q)
+                {
+                    const float tap = phaseCoefficients[phase][q];
+                    const Float8 broadcast = { tap, tap, tap, tap, tap, tap, tap, tap };
+                    Float8 first, second;
+                    load (first, streams[phase] + k + q);
+                    load (second, streams[phase] + k + q + 8);
+                    low += first * broadcast;
+                    high += second * broadcast;
+                }
+            std::memcpy (out + k, &low, sizeof (low));
+            std::memcpy (out + k + 8, &high, sizeof (high));
+        }
+        for (; k < outputs; ++k)
+        {
+            float sum = 0.0f;
+            for (int phase = 0; phase < factor; ++phase)
+                for (int q = 0; q < phaseLength[phase]; ++q)
+                    sum += streams[phase][k + q] * phaseCoefficients[phase][q];
+            out[k] = sum;
+        }
+    }
+}
 } // namespace
 
 VEXO_KERNEL_CLONES void slidingDotProducts (const float* samples, const float* taps, int numTaps, float* destination,
@@ -155,6 +314,15 @@ VEXO_KERNEL_CLONES double resampleChannel (const float* samples, const float* ta
         }
 
         // The same sums as the general loop, so the position carried to the next block is the same.
+        double position = startPosition;
+        for (int k = 0; k < count; ++k)
+            position += step;
+        return position;
+    }
+
+    if (! interpolate && zeroPhase != 0 && decimatesByWholeFactor (rows, startPosition, step, numTaps))
+    {
+        decimate (samples + static_cast<std::ptrdiff_t> (startPosition), table, numTaps, int (step), destination, count);
         double position = startPosition;
         for (int k = 0; k < count; ++k)
             position += step;
