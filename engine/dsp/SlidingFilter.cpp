@@ -75,6 +75,49 @@ void SlidingFilter<T>::Window::closeSegment() noexcept
 
 template <typename T>
 template <bool keepsMinimum>
+bool SlidingFilter<T>::Window::filterTogether (Window& other, const T* source, T* destination, const T* otherSource,
+                                               T* otherDestination, int n) noexcept
+{
+    if (other.width != width || other.filled != filled)
+        return false;
+
+    // Two channels in one loop: each running extremum is a chain of dependent steps, and two chains
+    // side by side take little longer than one.
+    int done = 0;
+    while (done < n)
+    {
+        const int run = std::min (n - done, width - filled);
+        T* raw = segment.data() + filled;
+        T* otherRaw = other.segment.data() + filled;
+        const T* older = previousTail.data() + filled + 1;
+        const T* otherOlder = other.previousTail.data() + filled + 1;
+        T extreme = head, otherExtreme = other.head;
+        for (int j = 0; j < run; ++j)
+        {
+            const T value = source[done + j], otherValue = otherSource[done + j];
+            raw[j] = value;
+            otherRaw[j] = otherValue;
+            extreme = newerOrMoreExtreme<keepsMinimum> (value, extreme);
+            otherExtreme = newerOrMoreExtreme<keepsMinimum> (otherValue, otherExtreme);
+            destination[done + j] = newerOrMoreExtreme<keepsMinimum> (extreme, older[j]);
+            otherDestination[done + j] = newerOrMoreExtreme<keepsMinimum> (otherExtreme, otherOlder[j]);
+        }
+        head = extreme;
+        other.head = otherExtreme;
+        filled += run;
+        other.filled += run;
+        done += run;
+        if (filled == width)
+        {
+            closeSegment<keepsMinimum>();
+            other.template closeSegment<keepsMinimum>();
+        }
+    }
+    return true;
+}
+
+template <typename T>
+template <bool keepsMinimum>
 void SlidingFilter<T>::Window::filter (const T* source, T* destination, int n) noexcept
 {
     int done = 0;
@@ -133,24 +176,40 @@ void SlidingFilter<T>::process (const Signal<T>& input, Signal<T>& output)
     const Signal<T> source = input;
     const int width = std::max (windowLength, 1);
     output.setSizeForOverwrite (numChannels, source.numSamples);
+    if (mode == minimumMode)
+        filterChannels<true> (source, output, width);
+    else
+        filterChannels<false> (source, output, width);
+
+    sampleCounter += source.numSamples;
+}
+
+template <typename T>
+template <bool keepsMinimum>
+void SlidingFilter<T>::filterChannels (const Signal<T>& source, Signal<T>& output, int width)
+{
+    const int n = source.numSamples;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto& window = windows[static_cast<size_t> (channel)];
-        if (mode == minimumMode)
-        {
-            if (window.width != width)
-                window.template setWidth<true> (width);
-            window.template filter<true> (source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples);
-        }
-        else
-        {
-            if (window.width != width)
-                window.template setWidth<false> (width);
-            window.template filter<false> (source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples);
-        }
+        if (window.width != width)
+            window.template setWidth<keepsMinimum> (width);
     }
 
-    sampleCounter += source.numSamples;
+    for (int channel = 0; channel < numChannels;)
+    {
+        auto& window = windows[static_cast<size_t> (channel)];
+        if (channel + 1 < numChannels
+            && window.template filterTogether<keepsMinimum> (windows[static_cast<size_t> (channel + 1)], source.getReadPointer (channel),
+                                                             output.getWritePointer (channel), source.getReadPointer (channel + 1),
+                                                             output.getWritePointer (channel + 1), n))
+        {
+            channel += 2;
+            continue;
+        }
+        window.template filter<keepsMinimum> (source.getReadPointer (channel), output.getWritePointer (channel), n);
+        ++channel;
+    }
 }
 
 template <typename T>

@@ -62,6 +62,12 @@ private:
         template <bool keepsMinimum>
         void filter (const T* source, T* destination, int n) noexcept;
 
+        /** filter for this window and another at the same point of the same segmentation, in one
+            loop; false (nothing done) when the two are not in step. */
+        template <bool keepsMinimum>
+        bool filterTogether (Window& other, const T* source, T* destination, const T* otherSource, T* otherDestination,
+                             int n) noexcept;
+
         int width = 0;
 
     private:
@@ -75,6 +81,9 @@ private:
         bool hasPrevious = false;
         T head {};                      // extremum of the current segment so far
     };
+
+    template <bool keepsMinimum>
+    void filterChannels (const Signal<T>& source, Signal<T>& output, int width);
 
     /** One per channel; entries past numChannels are spare, kept for their memory. */
     std::vector<Window> windows;

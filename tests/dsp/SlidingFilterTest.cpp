@@ -105,7 +105,10 @@ TEST (SlidingFilter, KeepsWhatTheWindowHeldWhenItsLengthChanges)
             std::vector<float> block (static_cast<size_t> (length));
             for (auto& sample : block)
                 sample = static_cast<float> (values (generator));
-            const auto output = samplesOf (filter.process (makeBlock (block)));
+            // Two channels (the second doubled), which the filter runs side by side.
+            const auto filtered = filter.process (makeBlock (block, 2));
+            const auto output = samplesOf (filtered, 0);
+            const auto doubled = samplesOf (filtered, 1);
 
             for (size_t i = 0; i < block.size(); ++i)
             {
@@ -115,6 +118,7 @@ TEST (SlidingFilter, KeepsWhatTheWindowHeldWhenItsLengthChanges)
                 const auto first = seen.begin() + static_cast<long> (oldestKept);
                 const float expected = mode == 0 ? *std::max_element (first, seen.end()) : *std::min_element (first, seen.end());
                 ASSERT_EQ (output[i], expected) << "sample " << n << " width " << width;
+                ASSERT_EQ (doubled[i], 2.0f * expected) << "second channel, sample " << n << " width " << width;
             }
         }
     }
