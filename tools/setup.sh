@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev lv2-dev
                 libgtest-dev libgmock-dev libflac-dev libvorbis-dev libogg-dev libfftw3-dev)
-test_packages=(xvfb xauth x11-utils x11-apps imagemagick ardour fonts-roboto-unhinted)
+test_packages=(locales xvfb xauth x11-utils x11-apps imagemagick ardour fonts-roboto-unhinted)
 bench_packages=(x42-plugins lv2file ffmpeg)
 
 wanted=("${build_packages[@]}")
@@ -20,10 +20,16 @@ missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests check that numbers keep their decimal point under a host's German locale.
+if [ "${1:-all}" != build ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
