@@ -9,7 +9,7 @@
 // (AVX2 with fused multiply-add) and once generic; the loader picks one by the processor's features.
 // Each call covers a whole block, so the choice costs one indirect call per block and channel rather
 // than one per sample.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__) && ! defined(VEXO_SINGLE_CODE_PATH)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
  #define VEXO_KERNEL_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VEXO_KERNEL_CLONES
