@@ -1,19 +1,13 @@
 #include "engine/dsp/ConvolutionKernels.h"
 
+#include "engine/dsp/CloneTargets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-// The inner loops of the convolution's direct part and of the resampler, built once for x86-64-v3
-// (AVX2 with fused multiply-add) and once generic; the loader picks one by the processor's features.
-// Each call covers a whole block, so the choice costs one indirect call per block and channel rather
-// than one per sample.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
- #define VEXO_KERNEL_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#else
- #define VEXO_KERNEL_CLONES
-#endif
+// The inner loops of the convolution's direct part and of the resampler.
 
 namespace vexo::audio::kernels
 {
@@ -282,13 +276,13 @@ __attribute__ ((always_inline)) inline void decimate (const float* samples, cons
 }
 } // namespace
 
-VEXO_KERNEL_CLONES void slidingDotProducts (const float* samples, const float* taps, int numTaps, float* destination,
+VEXO_X86_64_V3_CLONES void slidingDotProducts (const float* samples, const float* taps, int numTaps, float* destination,
                                             int count) noexcept
 {
     slidingDotProductsWithStride (samples, taps, numTaps, destination, 1, count);
 }
 
-VEXO_KERNEL_CLONES double resampleChannel (const float* samples, const float* table, int tableStride, int numTaps,
+VEXO_X86_64_V3_CLONES double resampleChannel (const float* samples, const float* table, int tableStride, int numTaps,
                                            int rows, int zeroPhase, double startPosition, double step, int count,
                                            bool interpolate, float* destination) noexcept
 {

@@ -1,5 +1,6 @@
 #include "engine/dsp/LimiterGainComputer.h"
 
+#include "engine/dsp/CloneTargets.h"
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
 
@@ -44,50 +45,77 @@ Signal<float> LimiterGainComputer::computeGain (const Signal<float>& level, cons
 
 namespace
 {
-struct ChannelState
+// Up to four channels run side by side, one per lane. Each sample depends on the one before, so a
+// channel's time per sample is the latency of that chain; lanes share it, and the selects below are
+// free of branches, whose outcome follows the audio and would be mispredicted.
+typedef float Lanes __attribute__ ((vector_size (16)));
+constexpr int numLanes = 4;
+constexpr int chunkLength = 64;
+
+struct LaneConstants
 {
-    float follower, meanValue, gain;
+    Lanes floor, one, attack, keepAttack, release, mean, keepMean;
 };
 
-struct Constants
+struct LaneState
 {
-    float floor, attack, release, mean;
+    Lanes follower, meanValue, gain, releaseInUse;
 };
 
-/** One sample of the auto-release stage; releaseInUse carries over to the next sample. */
-inline float autoReleaseStep (float level, ChannelState& s, float& releaseInUse, const Constants& k) noexcept
+Lanes splat (float value) noexcept
 {
-    const float x = level > k.floor ? level : k.floor; // NaN counts as the floor
-    s.meanValue = (1.0f - k.mean) * s.meanValue + k.mean * x;
-    const float ratio = std::max (s.follower / s.meanValue, 1.0f);
-    if (ratio > 1.0f)
-        releaseInUse = std::min (ratio * k.release, 1.0f);
-    s.follower = x > s.follower ? s.follower * (1.0f - k.attack) + x * k.attack
-                                : s.follower * (1.0f - releaseInUse) + x * releaseInUse;
-
-    const float target = 1.0f / std::max (1.0f, x);
-    s.gain = s.gain > target ? s.gain * (1.0f - k.attack) + target * k.attack
-                             : s.gain * (1.0f - releaseInUse) + target * releaseInUse;
-    return s.gain;
+    return Lanes { value, value, value, value };
 }
 
-inline float plainStep (float level, ChannelState& s, const Constants& k) noexcept
+template <bool automatic>
+VEXO_INLINE_INTO_CLONES void runLanes (const Lanes* levels, Lanes* gains, int n, LaneState& state,
+                                       const LaneConstants& k) noexcept
 {
-    const float x = level > k.floor ? level : k.floor;
-    const float target = 1.0f / std::max (1.0f, x);
-    s.gain = s.gain > target ? s.gain * (1.0f - k.attack) + target * k.attack
-                             : s.gain * (1.0f - k.release) + target * k.release;
-    return s.gain;
+    Lanes follower = state.follower, meanValue = state.meanValue, gain = state.gain, release = state.releaseInUse;
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes level = levels[i];
+        const Lanes x = level > k.floor ? level : k.floor; // NaN compares false: the floor
+        if constexpr (automatic)
+        {
+            meanValue = k.keepMean * meanValue + k.mean * x;
+            // max (follower / mean, 1) × release matters only when the ratio is above 1, and the
+            // mean does not depend on the follower: dividing the release by it keeps the division
+            // out of the chain from one sample to the next.
+            const Lanes boosted = follower * (k.release / meanValue);
+            release = follower > meanValue ? (boosted < k.one ? boosted : k.one) : release;
+            // follower + (x − follower) × c is follower × (1 − c) + x × c with one step less
+            // between this sample's release and the next sample.
+            follower = follower + (x - follower) * (x > follower ? k.attack : release);
+        }
+        const Lanes target = k.one / (x > k.one ? x : k.one);
+        gain = gain > target ? gain * k.keepAttack + target * k.attack : gain * (k.one - release) + target * release;
+        gains[i] = gain;
+    }
+    state = { follower, meanValue, gain, release };
 }
 
-/** True when the first auto-release sample of a channel sets the release in use itself, so the
-    value carried in from the previous channel cannot matter to it. */
-bool firstStepSetsRelease (float firstLevel, const ChannelState& s, const Constants& k) noexcept
+VEXO_X86_64_V3_CLONES void runAutoReleaseLanes (const Lanes* levels, Lanes* gains, int n, LaneState& state,
+                                           const LaneConstants& k) noexcept
 {
-    ChannelState probe = s;
-    float releaseInUse = -1.0f;
-    autoReleaseStep (firstLevel, probe, releaseInUse, k);
-    return releaseInUse >= 0.0f;
+    runLanes<true> (levels, gains, n, state, k);
+}
+
+VEXO_X86_64_V3_CLONES void runPlainLanes (const Lanes* levels, Lanes* gains, int n, LaneState& state,
+                                     const LaneConstants& k) noexcept
+{
+    runLanes<false> (levels, gains, n, state, k);
+}
+
+/** True when, with auto-release, channel c's first sample certainly sets the release in use itself,
+    so the value carried in from the channel before cannot matter and the two may share a run. The
+    margin keeps rounding from deciding. */
+bool setsOwnReleaseAtOnce (const LimiterGainComputer& state, size_t c, float firstLevel, const LaneConstants& k) noexcept
+{
+    const float floor = k.floor[0];
+    const float x = firstLevel > floor ? firstLevel : floor;
+    const float meanValue = k.keepMean[0] * state.meanLevel[c] + k.mean[0] * x;
+    return state.peakFollower[c] > meanValue * 1.0001f;
 }
 } // namespace
 
@@ -104,71 +132,83 @@ void LimiterGainComputer::computeGain (const Signal<float>& level, Signal<float>
     prepareScratch (gain, level.numChannels, level.numSamples);
 
     const Coefficients coefficients = makeCoefficients (settings);
-    const Constants k { decibelsToGain (-196.0f), coefficients.attack, coefficients.release, coefficients.mean };
+    const LaneConstants k { splat (decibelsToGain (-196.0f)),
+                            splat (1.0f),
+                            splat (coefficients.attack),
+                            splat (1.0f - coefficients.attack),
+                            splat (coefficients.release),
+                            splat (coefficients.mean),
+                            splat (1.0f - coefficients.mean) };
     const int n = level.numSamples;
+    const int numChannels = level.numChannels;
     const bool automatic = settings.autoRelease;
 
     // The release in use carries over from sample to sample and from channel to channel within one
     // call; each call starts again from the plain release.
-    float releaseInUse = k.release;
+    float releaseInUse = coefficients.release;
 
-    // Each sample depends on the one before, so the time per sample is the latency of that chain.
-    // Two channels run side by side wherever that gives the same result: always without
-    // auto-release, and with it when the second channel's first sample sets its own release.
-    for (int c = 0; c < level.numChannels;)
+    alignas (16) Lanes levels[chunkLength];
+    alignas (16) Lanes gains[chunkLength];
+
+    for (int first = 0; first < numChannels;)
     {
-        const auto first = static_cast<size_t> (c);
-        ChannelState a { peakFollower[first], meanLevel[first], gainState[first] };
-        const float* inA = level.getReadPointer (c);
-        float* outA = gain.getWritePointer (c);
+        // A channel joins the run of the ones before it when the release they hand on cannot
+        // affect it.
+        int width = 1;
+        while (width < numLanes && first + width < numChannels
+               && (! automatic || setsOwnReleaseAtOnce (*this, static_cast<size_t> (first + width),
+                                                        level.getReadPointer (first + width)[0], k)))
+            ++width;
 
-        const bool paired = c + 1 < level.numChannels
-                            && (! automatic
-                                || firstStepSetsRelease (level.getReadPointer (c + 1)[0],
-                                                         { peakFollower[first + 1], meanLevel[first + 1], gainState[first + 1] }, k));
-        if (paired)
+        LaneState state { splat (1.0f), splat (0.1f), splat (1.0f), splat (releaseInUse) };
+        for (int lane = 0; lane < width; ++lane)
         {
-            const auto second = first + 1;
-            ChannelState b { peakFollower[second], meanLevel[second], gainState[second] };
-            const float* inB = level.getReadPointer (c + 1);
-            float* outB = gain.getWritePointer (c + 1);
+            const auto c = static_cast<size_t> (first + lane);
+            state.follower[lane] = peakFollower[c];
+            state.meanValue[lane] = meanLevel[c];
+            state.gain[lane] = gainState[c];
+        }
+
+        for (int start = 0; start < n; start += chunkLength)
+        {
+            const int count = std::min (chunkLength, n - start);
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                if (lane < width)
+                {
+                    const float* row = level.getReadPointer (first + lane) + start;
+                    for (int i = 0; i < count; ++i)
+                        levels[i][lane] = row[i];
+                }
+                else
+                {
+                    for (int i = 0; i < count; ++i)
+                        levels[i][lane] = 0.0f;
+                }
+            }
+
             if (automatic)
-            {
-                float releaseB = k.release; // replaced by its first sample
-                for (int i = 0; i < n; ++i)
-                {
-                    outA[i] = autoReleaseStep (inA[i], a, releaseInUse, k);
-                    outB[i] = autoReleaseStep (inB[i], b, releaseB, k);
-                }
-                releaseInUse = releaseB;
-            }
+                runAutoReleaseLanes (levels, gains, count, state, k);
             else
+                runPlainLanes (levels, gains, count, state, k);
+
+            for (int lane = 0; lane < width; ++lane)
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    outA[i] = plainStep (inA[i], a, k);
-                    outB[i] = plainStep (inB[i], b, k);
-                }
+                float* row = gain.getWritePointer (first + lane) + start;
+                for (int i = 0; i < count; ++i)
+                    row[i] = gains[i][lane];
             }
-            peakFollower[second] = b.follower;
-            meanLevel[second] = b.meanValue;
-            gainState[second] = b.gain;
-        }
-        else if (automatic)
-        {
-            for (int i = 0; i < n; ++i)
-                outA[i] = autoReleaseStep (inA[i], a, releaseInUse, k);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                outA[i] = plainStep (inA[i], a, k);
         }
 
-        peakFollower[first] = a.follower;
-        meanLevel[first] = a.meanValue;
-        gainState[first] = a.gain;
-        c += paired ? 2 : 1;
+        for (int lane = 0; lane < width; ++lane)
+        {
+            const auto c = static_cast<size_t> (first + lane);
+            peakFollower[c] = state.follower[lane];
+            meanLevel[c] = state.meanValue[lane];
+            gainState[c] = state.gain[lane];
+        }
+        releaseInUse = state.releaseInUse[width - 1];
+        first += width;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/dsp/VectorPrimitives.h"
 
+#include "engine/dsp/CloneTargets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,21 +12,6 @@
 #if defined(__x86_64__) || defined(__i386__)
  #include <xmmintrin.h>
  #define VEXO_X86 1
-#endif
-
-// One AVX2 and one generic variant of each hot loop; the dynamic loader's resolver picks one when the
-// module loads, so release builds run well on any x86-64 without -march=native.
-#if defined(VEXO_X86) && defined(__GNUC__) && ! defined(__clang__) && defined(__ELF__)
- #define VEXO_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define VEXO_VECTOR_CLONES
-#endif
-
-// Helpers of cloned loops are inlined into each clone, so they are compiled for its processor too.
-#if defined(__GNUC__)
- #define VEXO_INLINE_INTO_CLONES inline __attribute__ ((always_inline))
-#else
- #define VEXO_INLINE_INTO_CLONES inline
 #endif
 
 namespace vexo::audio::primitives
@@ -43,13 +30,13 @@ void freeAligned (void* block) noexcept
     std::free (block);
 }
 
-VEXO_VECTOR_CLONES void set (float value, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void set (float value, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = value;
 }
 
-VEXO_VECTOR_CLONES void set (double value, double* destination, int n) noexcept
+VEXO_AVX2_CLONES void set (double value, double* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = value;
@@ -79,56 +66,56 @@ void copyBytes (const void* source, void* destination, size_t numBytes) noexcept
         std::memmove (destination, source, numBytes);
 }
 
-VEXO_VECTOR_CLONES void multiplyByConstant (const float* source, float constant, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void multiplyByConstant (const float* source, float constant, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] * constant;
 }
 
-VEXO_VECTOR_CLONES void multiplyByConstant (const double* source, double constant, double* destination, int n) noexcept
+VEXO_AVX2_CLONES void multiplyByConstant (const double* source, double constant, double* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] * constant;
 }
 
-VEXO_VECTOR_CLONES void addConstant (const float* source, float constant, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void addConstant (const float* source, float constant, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] + constant;
 }
 
-VEXO_VECTOR_CLONES void divideByConstant (const float* source, float constant, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void divideByConstant (const float* source, float constant, float* destination, int n) noexcept
 {
     // A true division, not a multiplication by the reciprocal: results match x / c to the last bit.
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] / constant;
 }
 
-VEXO_VECTOR_CLONES void divideConstantBy (const float* source, float constant, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void divideConstantBy (const float* source, float constant, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = constant / source[i];
 }
 
-VEXO_VECTOR_CLONES void add (const float* a, const float* b, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void add (const float* a, const float* b, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = a[i] + b[i];
 }
 
-VEXO_VECTOR_CLONES void multiply (const float* a, const float* b, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void multiply (const float* a, const float* b, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = a[i] * b[i];
 }
 
-VEXO_VECTOR_CLONES void subtract (const float* subtrahend, const float* minuend, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void subtract (const float* subtrahend, const float* minuend, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = minuend[i] - subtrahend[i];
 }
 
-VEXO_VECTOR_CLONES void abs (const float* source, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void abs (const float* source, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = std::fabs (source[i]);
@@ -140,13 +127,13 @@ void naturalLog (const float* source, float* destination, int n) noexcept
         destination[i] = std::log (source[i]);
 }
 
-VEXO_VECTOR_CLONES void clampBelow (const float* source, float* destination, int n, float level, float value) noexcept
+VEXO_AVX2_CLONES void clampBelow (const float* source, float* destination, int n, float level, float value) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] < level ? value : source[i];
 }
 
-VEXO_VECTOR_CLONES void clampBothSides (const float* source, float* destination, int n,
+VEXO_AVX2_CLONES void clampBothSides (const float* source, float* destination, int n,
                                         float lowLevel, float lowValue, float highLevel, float highValue) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -156,7 +143,7 @@ VEXO_VECTOR_CLONES void clampBothSides (const float* source, float* destination,
     }
 }
 
-VEXO_VECTOR_CLONES void minimumInPlace (const float* source, float* inOut, int n) noexcept
+VEXO_AVX2_CLONES void minimumInPlace (const float* source, float* inOut, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         inOut[i] = source[i] < inOut[i] ? source[i] : inOut[i];
@@ -223,27 +210,27 @@ VEXO_INLINE_INTO_CLONES float extreme (const float* source, int n) noexcept
 }
 } // namespace
 
-VEXO_VECTOR_CLONES float maximum (const float* source, int n) noexcept
+VEXO_AVX2_CLONES float maximum (const float* source, int n) noexcept
 {
     return extreme<true> (source, n);
 }
 
-VEXO_VECTOR_CLONES float minimum (const float* source, int n) noexcept
+VEXO_AVX2_CLONES float minimum (const float* source, int n) noexcept
 {
     return extreme<false> (source, n);
 }
 
-VEXO_VECTOR_CLONES float l2Norm (const float* source, int n) noexcept
+VEXO_AVX2_CLONES float l2Norm (const float* source, int n) noexcept
 {
     return static_cast<float> (std::sqrt (sumOfProducts<float, double> (source, source, n)));
 }
 
-VEXO_VECTOR_CLONES float dotProduct (const float* a, const float* b, int n) noexcept
+VEXO_AVX2_CLONES float dotProduct (const float* a, const float* b, int n) noexcept
 {
     return sumOfProducts<float, float> (a, b, n);
 }
 
-VEXO_VECTOR_CLONES double dotProduct (const double* a, const double* b, int n) noexcept
+VEXO_AVX2_CLONES double dotProduct (const double* a, const double* b, int n) noexcept
 {
     return sumOfProducts<double, double> (a, b, n);
 }
@@ -260,7 +247,7 @@ void reverse (const float* source, float* destination, int n) noexcept
         destination[i] = source[n - 1 - i];
 }
 
-VEXO_VECTOR_CLONES void complexMultiply (const std::complex<float>* a, const std::complex<float>* b,
+VEXO_AVX2_CLONES void complexMultiply (const std::complex<float>* a, const std::complex<float>* b,
                                          std::complex<float>* destination, int n) noexcept
 {
     // Written out on (real, imaginary) pairs: std::complex's operator* takes a slow library call to
@@ -296,7 +283,7 @@ void tone (float* destination, int n, float magnitude, float relativeFrequency, 
                                              * std::cos (step * i + static_cast<double> (phase)));
 }
 
-VEXO_VECTOR_CLONES void convert (const float* source, double* destination, int n) noexcept
+VEXO_AVX2_CLONES void convert (const float* source, double* destination, int n) noexcept
 {
     // In place is impossible across element sizes; run backwards so a destination that starts where
     // the source starts is still safe.
@@ -304,7 +291,7 @@ VEXO_VECTOR_CLONES void convert (const float* source, double* destination, int n
         destination[i] = static_cast<double> (source[i]);
 }
 
-VEXO_VECTOR_CLONES void convert (const double* source, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void convert (const double* source, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         destination[i] = static_cast<float> (source[i]);

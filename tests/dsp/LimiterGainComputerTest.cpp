@@ -227,15 +227,27 @@ TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
         computer.peakFollower[1] = 0.01f;
         reference = computer;
 
+        // The stage may fuse multiply-adds and forms the follower's steps and its ratio to the mean
+        // in another order, which changes the last bit of a step now and then; a slow one-pole
+        // carries such a bit for many samples, so the differences add up to a few millionths.
+        const float tolerance = 1e-5f;
+        const auto expectNear = [tolerance] (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+        {
+            ASSERT_EQ (actual.size(), expected.size()) << what;
+            float largest = 0.0f;
+            for (size_t i = 0; i < actual.size(); ++i)
+                largest = std::max (largest, std::fabs (actual[i] - expected[i]));
+            EXPECT_LE (largest, tolerance) << what;
+        };
         for (int block = 0; block < 2; ++block)
         {
             const auto expected = referenceGain (levels, reference, settings);
             const auto gain = computer.computeGain (makeSignal (levels), settings);
             for (int c = 0; c < 3; ++c)
-                EXPECT_EQ (vexo::audio::testing::samplesOf (gain, c), expected[static_cast<size_t> (c)]) << automatic << " " << c;
+                expectNear (vexo::audio::testing::samplesOf (gain, c), expected[static_cast<size_t> (c)], automatic ? "auto" : "plain");
         }
-        EXPECT_EQ (computer.gainState, reference.gainState);
-        EXPECT_EQ (computer.peakFollower, reference.peakFollower);
-        EXPECT_EQ (computer.meanLevel, reference.meanLevel);
+        expectNear (computer.gainState, reference.gainState, "gain state");
+        expectNear (computer.peakFollower, reference.peakFollower, "follower");
+        expectNear (computer.meanLevel, reference.meanLevel, "mean level");
     }
 }
