@@ -8,6 +8,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace vexo::audio
 {
 namespace
@@ -107,6 +111,45 @@ VEXO_X86_64_V3_CLONES void runPlainLanes (const Lanes* levels, Lanes* gains, int
     runLanes<false> (levels, gains, n, state, k);
 }
 
+/** Four samples of up to four channels at a time become four vectors of one sample each. */
+void interleave (const float* const sources[numLanes], int count, Lanes* lanes) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (sources[0] + i), b = _mm_loadu_ps (sources[1] + i);
+        __m128 c = _mm_loadu_ps (sources[2] + i), d = _mm_loadu_ps (sources[3] + i);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        lanes[i] = a;
+        lanes[i + 1] = b;
+        lanes[i + 2] = c;
+        lanes[i + 3] = d;
+    }
+#endif
+    for (; i < count; ++i)
+        lanes[i] = Lanes { sources[0][i], sources[1][i], sources[2][i], sources[3][i] };
+}
+
+void deinterleave (const Lanes* lanes, int count, float* const destinations[numLanes]) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 a = lanes[i], b = lanes[i + 1], c = lanes[i + 2], d = lanes[i + 3];
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (destinations[0] + i, a);
+        _mm_storeu_ps (destinations[1] + i, b);
+        _mm_storeu_ps (destinations[2] + i, c);
+        _mm_storeu_ps (destinations[3] + i, d);
+    }
+#endif
+    for (; i < count; ++i)
+        for (int lane = 0; lane < numLanes; ++lane)
+            destinations[lane][i] = lanes[i][lane];
+}
+
 /** True when, with auto-release, channel c's first sample certainly sets the release in use itself,
     so the value carried in from the channel before cannot matter and the two may share a run. The
     margin keeps rounding from deciding. */
@@ -149,6 +192,8 @@ void LimiterGainComputer::computeGain (const Signal<float>& level, Signal<float>
 
     alignas (16) Lanes levels[chunkLength];
     alignas (16) Lanes gains[chunkLength];
+    static const float silence[chunkLength] = {}; // the level of a lane no channel uses
+    float unused[chunkLength];
 
     for (int first = 0; first < numChannels;)
     {
@@ -172,32 +217,21 @@ void LimiterGainComputer::computeGain (const Signal<float>& level, Signal<float>
         for (int start = 0; start < n; start += chunkLength)
         {
             const int count = std::min (chunkLength, n - start);
+            const float* sources[numLanes];
+            float* destinations[numLanes];
             for (int lane = 0; lane < numLanes; ++lane)
             {
-                if (lane < width)
-                {
-                    const float* row = level.getReadPointer (first + lane) + start;
-                    for (int i = 0; i < count; ++i)
-                        levels[i][lane] = row[i];
-                }
-                else
-                {
-                    for (int i = 0; i < count; ++i)
-                        levels[i][lane] = 0.0f;
-                }
+                sources[lane] = lane < width ? level.getReadPointer (first + lane) + start : silence;
+                destinations[lane] = lane < width ? gain.getWritePointer (first + lane) + start : unused;
             }
+            interleave (sources, count, levels);
 
             if (automatic)
                 runAutoReleaseLanes (levels, gains, count, state, k);
             else
                 runPlainLanes (levels, gains, count, state, k);
 
-            for (int lane = 0; lane < width; ++lane)
-            {
-                float* row = gain.getWritePointer (first + lane) + start;
-                for (int i = 0; i < count; ++i)
-                    row[i] = gains[i][lane];
-            }
+            deinterleave (gains, count, destinations);
         }
 
         for (int lane = 0; lane < width; ++lane)
