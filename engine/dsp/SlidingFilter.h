@@ -62,12 +62,6 @@ private:
         template <bool keepsMinimum>
         void filter (const T* source, T* destination, int n) noexcept;
 
-        /** filter for this window and another at the same point of the same segmentation, in one
-            loop; false (nothing done) when the two are not in step. */
-        template <bool keepsMinimum>
-        bool filterTogether (Window& other, const T* source, T* destination, const T* otherSource, T* otherDestination,
-                             int n) noexcept;
-
         int width = 0;
 
     private:
