@@ -1,6 +1,7 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/CloneTargets.h"
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
 #include "engine/dsp/SignalFunctions.h"
@@ -23,8 +24,11 @@ ChannelLayout atRate (ChannelLayout layout, double sampleRate)
     return layout;
 }
 
+// The per-sample stages around the recursive ones, each in one pass; AVX2 clones, as these loops
+// run over every sample of every channel.
+
 /** |x| with anything not finite counted as silence: the level path must stay sound. */
-void finiteMagnitude (const float* source, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void finiteMagnitude (const float* source, float* destination, int n) noexcept
 {
     constexpr float largest = std::numeric_limits<float>::max();
     for (int i = 0; i < n; ++i)
@@ -35,13 +39,51 @@ void finiteMagnitude (const float* source, float* destination, int n) noexcept
 }
 
 /** source × gain with anything not finite afterwards (NaN, infinity, overflow) counted as silence. */
-void finiteGain (const float* source, float gain, float* destination, int n) noexcept
+VEXO_AVX2_CLONES void finiteGain (const float* source, float gain, float* destination, int n) noexcept
 {
     constexpr float largest = std::numeric_limits<float>::max();
     for (int i = 0; i < n; ++i)
     {
         const float value = source[i] * gain;
         destination[i] = std::fabs (value) <= largest ? value : 0.0f;
+    }
+}
+
+/** finiteGain, and the magnitude of its result. */
+VEXO_AVX2_CLONES void finiteGainAndMagnitude (const float* source, float gain, float* destination, float* magnitude,
+                                              int n) noexcept
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i)
+    {
+        const float value = source[i] * gain;
+        const bool finite = std::fabs (value) <= largest;
+        destination[i] = finite ? value : 0.0f;
+        magnitude[i] = finite ? std::fabs (value) : 0.0f;
+    }
+}
+
+/** 1 / max (level × compressor gain, 1): what brings the rest of each sample down to full scale. */
+VEXO_AVX2_CLONES void fullScaleGain (const float* level, const float* compressorGain, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float remaining = level[i] * compressorGain[i];
+        destination[i] = 1.0f / (remaining > 1.0f ? remaining : 1.0f);
+    }
+}
+
+/** gain × delayed, clipped at full scale, then × output gain. A NaN left in the line from bypassed
+    audio falls to 0 instead of passing the clip. */
+VEXO_AVX2_CLONES void limit (const float* gain, const float* delayed, float outputGain, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float value = gain[i] * delayed[i];
+        value = value == value ? value : 0.0f;
+        value = value < -1.0f ? -1.0f : value;
+        value = value > 1.0f ? 1.0f : value;
+        destination[i] = value * outputGain;
     }
 }
 } // namespace
@@ -167,15 +209,26 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
 
     // Input gain, with every sample that is not finite counted as silence, so that neither the level
     // path nor the look-ahead line ever carries NaN or infinity.
+    // Without oversampling the level is taken in the same pass as the input gain.
     Signal<float> x = input;
+    const bool levelTaken = ! bypassed && factor < 2;
     if (! bypassed)
     {
         gainedInputTurn ^= 1;
         Signal<float>& gained = gainedInput[gainedInputTurn];
         prepareScratch (gained, numChannels, numSamples);
+        if (levelTaken)
+            prepareScratch (level, numChannels, numSamples);
         const float inputGain = decibelsToGain (inputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
-            finiteGain (input.getReadPointer (c), inputGain, gained.getWritePointer (c), numSamples);
+        {
+            const float* source = input.getReadPointer (c);
+            float* destination = gained.getWritePointer (c);
+            if (levelTaken)
+                finiteGainAndMagnitude (source, inputGain, destination, level.getWritePointer (c), numSamples);
+            else
+                finiteGain (source, inputGain, destination, numSamples);
+        }
         x = gained;
     }
 
@@ -186,9 +239,12 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     const Signal<float>& delayed = delayedInput;
     const int n = u.numSamples;
 
-    prepareScratch (level, numChannels, n);
-    for (int c = 0; c < numChannels; ++c)
-        finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
+    if (! levelTaken)
+    {
+        prepareScratch (level, numChannels, n);
+        for (int c = 0; c < numChannels; ++c)
+            finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
+    }
 
     // Compressor gain, linked.
     gainComputer.computeGain (level, compressorGain, currentGainSettings());
@@ -198,17 +254,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     // product of both stages.
     prepareScratch (combinedGain, numChannels, n);
     for (int c = 0; c < numChannels; ++c)
-    {
-        const float* a = level.getReadPointer (c);
-        const float* g1 = compressorGain.getReadPointer (c);
-        float* g2 = combinedGain.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            const float remaining = a[i] * g1[i];
-            g2[i] = remaining > 1.0f ? remaining : 1.0f;
-        }
-        primitives::divideConstantBy (g2, 1.0f, g2, n); // apart, so both loops vectorise
-    }
+        fullScaleGain (level.getReadPointer (c), compressorGain.getReadPointer (c), combinedGain.getWritePointer (c), n);
     LimiterGainComputer::linkChannelsInPlace (peakChannelLinking.value.load(), combinedGain);
     for (int c = 0; c < numChannels; ++c)
         primitives::multiply (compressorGain.getReadPointer (c), combinedGain.getReadPointer (c),
@@ -225,15 +271,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         prepareScratch (limitedOutput, numChannels, n);
         const float outputGain = decibelsToGain (outputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
-        {
-            float* out = limitedOutput.getWritePointer (c);
-            primitives::multiply (gain.getReadPointer (c), delayed.getReadPointer (c), out, n);
-            // A NaN left in the line from bypassed audio falls to 0 instead of passing the clip.
-            for (int i = 0; i < n; ++i)
-                out[i] = out[i] == out[i] ? out[i] : 0.0f;
-            primitives::clampBothSides (out, out, n, -1.0f, -1.0f, 1.0f, 1.0f);
-            primitives::multiplyByConstant (out, outputGain, out, n);
-        }
+            limit (gain.getReadPointer (c), delayed.getReadPointer (c), outputGain, limitedOutput.getWritePointer (c), n);
         y = limitedOutput;
     }
 
