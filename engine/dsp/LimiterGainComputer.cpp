@@ -150,6 +150,20 @@ void deinterleave (const Lanes* lanes, int count, float* const destinations[numL
             destinations[lane][i] = lanes[i][lane];
 }
 
+/** smallest = min (row, smallest), sample by sample. */
+VEXO_AVX2_CLONES void keepSmaller (const float* row, float* smallest, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        smallest[i] = row[i] < smallest[i] ? row[i] : smallest[i];
+}
+
+/** row = (1 − w) × row + w × target, sample by sample. */
+VEXO_AVX2_CLONES void moveTowards (const float* target, float w, float* row, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        row[i] = (1.0f - w) * row[i] + w * target[i];
+}
+
 /** True when, with auto-release, channel c's first sample certainly sets the release in use itself,
     so the value carried in from the channel before cannot matter and the two may share a run. The
     margin keeps rounding from deciding. */
@@ -279,11 +293,7 @@ void LimiterGainComputer::linkChannelsInPlace (float linkPercent, Signal<float>&
     if (full)
     {
         for (int c = 1; c < numChannels; ++c)
-        {
-            const float* row = gain.getReadPointer (c);
-            for (int i = 0; i < n; ++i)
-                first[i] = row[i] < first[i] ? row[i] : first[i];
-        }
+            keepSmaller (gain.getReadPointer (c), first, n);
         for (int c = 1; c < numChannels; ++c)
             std::copy (first, first + n, gain.getWritePointer (c));
         return;
@@ -297,17 +307,9 @@ void LimiterGainComputer::linkChannelsInPlace (float linkPercent, Signal<float>&
         const int count = std::min (chunk, n - start);
         std::copy (first + start, first + start + count, minimum);
         for (int c = 1; c < numChannels; ++c)
-        {
-            const float* row = gain.getReadPointer (c) + start;
-            for (int i = 0; i < count; ++i)
-                minimum[i] = row[i] < minimum[i] ? row[i] : minimum[i];
-        }
+            keepSmaller (gain.getReadPointer (c) + start, minimum, count);
         for (int c = 0; c < numChannels; ++c)
-        {
-            float* row = gain.getWritePointer (c) + start;
-            for (int i = 0; i < count; ++i)
-                row[i] = (1.0f - w) * row[i] + w * minimum[i];
-        }
+            moveTowards (minimum, w, gain.getWritePointer (c) + start, count);
     }
 }
 } // namespace vexo::audio
