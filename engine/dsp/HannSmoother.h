@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/dsp/HannSmootherKernels.h"
 #include "engine/dsp/Signal.h"
 
+#include <array>
 #include <vector>
 
 namespace vexo::audio
@@ -12,9 +14,11 @@ namespace vexo::audio
 
     The window is one minus a cosine, so the output is the sum of the last L samples less the real
     part of one rotated DFT bin of them. Both are kept as running sums in double precision, updated by
-    each new sample minus the one leaving the window, and recomputed from the kept samples once per L
-    samples so rounding cannot accumulate. The result matches the direct convolution with the window
-    to float precision. Used from one thread at a time. */
+    each new sample minus the one leaving the window, and taken afresh from the samples written over
+    each pass of the ring so rounding cannot accumulate. Samples are taken eight at a time (kernels::smoothHannRun):
+    the sums at a group's start give its outputs apart from the group's own changes, which the
+    window's first eight taps add. The result matches the direct convolution with the window to float
+    precision. Used from one thread at a time. */
 class HannSmoother
 {
 public:
@@ -38,21 +42,24 @@ public:
 private:
     struct Channel
     {
-        std::vector<float> past; // the last L samples, ring indexed by the shared position
-        double sum = 0.0;        // sum of past
-        double binReal = 0.0;    // sum over m of past[m] · e^(−iθm), θ = 2π / L
-        double binImaginary = 0.0;
+        std::vector<float> past;  // the last L samples, ring indexed by the shared position
+        kernels::HannSums running; // of past
+        // Of the positions written since the ring's start: at the wrap they become the running sums
+        // afresh, so rounding cannot accumulate over more than one pass of the ring.
+        kernels::HannSums written;
     };
 
-    struct Step;
-
-    /** The running sums of one channel recomputed from its samples. */
+    /** Both sums of one channel recomputed from its samples. */
     void resynchronise (Channel& channel) const noexcept;
+    kernels::HannSums sumsOf (const Channel& channel, int end) const noexcept;
 
     int length = 0;
-    int position = 0; // ring index the next sample goes to
-    std::vector<double> cosine, sine;                 // cos θm, sin θm
-    std::vector<double> outputCosine, outputSine;     // cos θ(m + ½), sin θ(m + ½)
+    int position = 0;                  // ring index the next sample goes to
+    std::vector<double> cosine, sine;  // cos θm, sin θm
+    // Single-precision cos θm, sin θm, cos θ(m + ½), sin θ(m + ½), each padded so that whole groups
+    // of eight can be read up to the ring's end.
+    std::vector<float> groupCosine, groupSine, groupOutputCosine, groupOutputSine;
+    std::array<float, 64> leadingTaps {};
     std::vector<Channel> channels;
 };
 } // namespace vexo::audio
