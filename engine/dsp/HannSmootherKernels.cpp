@@ -1,12 +1,14 @@
 #include "engine/dsp/HannSmootherKernels.h"
 
-#include "engine/dsp/CloneTargets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// smoothHannRun is built by target_clones (CloneTargets.h) for x86-64-v3 and generically.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && ! defined(__clang__)
+ #define VEXO_HANN_AVX2_BUILD 1
+#else
+ #define VEXO_HANN_AVX2_BUILD 0
+#endif
 
 namespace vexo::audio::kernels
 {
@@ -14,32 +16,46 @@ namespace
 {
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef float Float4 __attribute__ ((vector_size (16)));
-typedef double Double4 __attribute__ ((vector_size (32)));
+typedef double Double2 __attribute__ ((vector_size (16)));
 typedef int Int4 __attribute__ ((vector_size (16)));
 
 constexpr int groupSize = 8;
 constexpr int groupsPerStretch = 32; // a stretch's scratch stays in the first-level cache
 constexpr int stretchSize = groupSize * groupsPerStretch;
 
-// Loads through a reference: vector return values would change the ABI.
+/** Eight samples as the processor's vectors: one of eight lanes with AVX, two of four without (eight
+    lanes there would live in memory, not in registers). */
 template <typename Vector>
-VEXO_INLINE_INTO_CLONES void load (Vector& v, const float* source) noexcept
+struct Group
 {
-    std::memcpy (&v, source, sizeof (v));
+    static constexpr int lanes = static_cast<int> (sizeof (Vector) / sizeof (float));
+    static constexpr int parts = groupSize / lanes;
+    Vector part[static_cast<size_t> (parts)];
+};
+
+// The helpers are always inlined, so they are compiled for the instruction set of their caller.
+#define VEXO_HANN_INLINE inline __attribute__ ((always_inline))
+
+template <typename Vector>
+VEXO_HANN_INLINE void load (Group<Vector>& group, const float* source) noexcept
+{
+    // Part by part: one copy of the whole group would pass through memory.
+    for (int h = 0; h < Group<Vector>::parts; ++h)
+        std::memcpy (&group.part[h], source + h * Group<Vector>::lanes, sizeof (Vector));
 }
 
 template <typename Vector>
-VEXO_INLINE_INTO_CLONES void store (float* destination, const Vector& v) noexcept
+VEXO_HANN_INLINE void store (float* destination, const Group<Vector>& group) noexcept
 {
-    std::memcpy (destination, &v, sizeof (v));
+    for (int h = 0; h < Group<Vector>::parts; ++h)
+        std::memcpy (destination + h * Group<Vector>::lanes, &group.part[h], sizeof (Vector));
 }
 
 /** The totals of four consecutive 8-lane rows, as one vector. */
-VEXO_INLINE_INTO_CLONES void rowTotals (Float4& totals, const float* rows) noexcept
+VEXO_HANN_INLINE void rowTotals (Float4& totals, const float* rows) noexcept
 {
     Float4 halves[8];
-    for (int h = 0; h < 8; ++h)
-        load (halves[h], rows + 4 * h);
+    std::memcpy (halves, rows, sizeof (halves));
     const Float4 r0 = halves[0] + halves[1], r1 = halves[2] + halves[3];
     const Float4 r2 = halves[4] + halves[5], r3 = halves[6] + halves[7];
     const Int4 evens = { 0, 2, 4, 6 }, odds = { 1, 3, 5, 7 };
@@ -49,13 +65,15 @@ VEXO_INLINE_INTO_CLONES void rowTotals (Float4& totals, const float* rows) noexc
 }
 
 /** The lanes' total, summed in double. */
-VEXO_INLINE_INTO_CLONES double laneTotal (const Float8& v) noexcept
+template <typename Vector>
+VEXO_HANN_INLINE double laneTotal (const Group<Vector>& group) noexcept
 {
-    Float4 low, high;
-    std::memcpy (&low, &v, sizeof (low));
-    std::memcpy (&high, reinterpret_cast<const char*> (&v) + sizeof (low), sizeof (high));
-    const Double4 both = __builtin_convertvector (low, Double4) + __builtin_convertvector (high, Double4);
-    return (both[0] + both[1]) + (both[2] + both[3]);
+    float lanes[groupSize];
+    std::memcpy (lanes, &group, sizeof (lanes));
+    Double2 total {};
+    for (int lane = 0; lane < groupSize; lane += 2)
+        total += Double2 { lanes[lane], lanes[lane + 1] };
+    return total[0] + total[1];
 }
 
 /** The first pass's results over a stretch: per group, the changes and every lane's running sums
@@ -69,35 +87,44 @@ struct Scratch
 };
 
 /** Lane-wise running sums over a stretch; apart from the scratch, so they can stay in registers. */
+template <typename Vector>
 struct LaneSums
 {
-    Float8 sums {}, reals {}, imaginaries {};                      // of the changes
-    Float8 writtenSums {}, writtenReals {}, writtenImaginaries {}; // of the new samples
+    Group<Vector> sums {}, reals {}, imaginaries {};                      // of the changes
+    Group<Vector> writtenSums {}, writtenReals {}, writtenImaginaries {}; // of the new samples
 };
 
 /** Group g: x replaces old, with the tables at the group's ring positions. */
-VEXO_INLINE_INTO_CLONES void takeGroup (Scratch& scratch, LaneSums& lanes, int g, const Float8& x, const Float8& old,
-                                        const float* cosineTable, const float* sineTable) noexcept
+template <typename Vector>
+VEXO_HANN_INLINE void takeGroup (Scratch& scratch, LaneSums<Vector>& lanes, int g, const Group<Vector>& x,
+                                 const Group<Vector>& old, const float* cosineTable, const float* sineTable) noexcept
 {
     const int offset = g * groupSize;
-    const Float8 change = x - old;
-    store (scratch.changes + offset, change);
     store (scratch.sumsBefore + offset, lanes.sums);
     store (scratch.realsBefore + offset, lanes.reals);
     store (scratch.imaginariesBefore + offset, lanes.imaginaries);
-    Float8 cosines, sines;
+    Group<Vector> cosines, sines, change;
     load (cosines, cosineTable);
     load (sines, sineTable);
-    lanes.sums += change;
-    lanes.reals += cosines * change;
-    lanes.imaginaries += sines * change;
-    lanes.writtenSums += x;
-    lanes.writtenReals += cosines * x;
-    lanes.writtenImaginaries += sines * x;
+    for (int h = 0; h < Group<Vector>::parts; ++h)
+    {
+        change.part[h] = x.part[h] - old.part[h];
+        lanes.sums.part[h] += change.part[h];
+        lanes.reals.part[h] += cosines.part[h] * change.part[h];
+        lanes.imaginaries.part[h] += sines.part[h] * change.part[h];
+        lanes.writtenSums.part[h] += x.part[h];
+        lanes.writtenReals.part[h] += cosines.part[h] * x.part[h];
+        lanes.writtenImaginaries.part[h] += sines.part[h] * x.part[h];
+    }
+    store (scratch.changes + offset, change);
 }
 
-VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int start, int count) noexcept
+template <typename Vector>
+VEXO_HANN_INLINE void smoothStretch (const HannSmootherRun& run, int start, int count) noexcept
 {
+    using Samples = Group<Vector>;
+    constexpr int parts = Samples::parts;
+
     // Locals: stores through the ring and the scratch could otherwise alias the run's fields.
     const float* const input = run.input + start;
     float* const output = run.output + start;
@@ -112,11 +139,11 @@ VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int star
     const int paddedGroups = (numGroups + 3) & ~3;
 
     Scratch scratch;
-    LaneSums lanes;
+    LaneSums<Vector> lanes;
     for (int g = 0; g < fullGroups; ++g)
     {
         const int offset = g * groupSize;
-        Float8 x, old;
+        Samples x, old;
         load (x, input + offset);
         load (old, past + offset);
         store (past + offset, x);
@@ -126,7 +153,7 @@ VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int star
     {
         // Samples missing from the short last group change nothing.
         const int offset = fullGroups * groupSize;
-        Float8 x {}, old {};
+        Samples x {}, old {};
         std::memcpy (&x, input + offset, sizeof (float) * size_t (tail));
         std::memcpy (&old, past + offset, sizeof (float) * size_t (tail));
         std::memcpy (past + offset, input + offset, sizeof (float) * size_t (tail));
@@ -134,7 +161,7 @@ VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int star
     }
     for (int g = numGroups; g < paddedGroups; ++g)
         for (auto* before : { scratch.sumsBefore, scratch.realsBefore, scratch.imaginariesBefore })
-            store (before + g * groupSize, Float8 {});
+            std::fill_n (before + g * groupSize, groupSize, 0.0f);
 
     // Each group's sums over L: output = (sum − Re (e^(iθ(r + ½)) · bin)) / L, r the sample's position.
     const HannSums startSums = *run.running;
@@ -148,29 +175,38 @@ VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int star
         rowTotals (sumTotals, scratch.sumsBefore + g * groupSize);
         rowTotals (realTotals, scratch.realsBefore + g * groupSize);
         rowTotals (imaginaryTotals, scratch.imaginariesBefore + g * groupSize);
-        store (groupSums + g, sumStart + scale * sumTotals);
-        store (groupReals + g, realStart + scale * realTotals);
-        store (groupImaginaries + g, imaginaryStart - scale * imaginaryTotals);
+        const Float4 sums = sumStart + scale * sumTotals, reals = realStart + scale * realTotals;
+        const Float4 imaginaries = imaginaryStart - scale * imaginaryTotals;
+        std::memcpy (groupSums + g, &sums, sizeof (sums));
+        std::memcpy (groupReals + g, &reals, sizeof (reals));
+        std::memcpy (groupImaginaries + g, &imaginaries, sizeof (imaginaries));
     }
 
-    Float8 taps[groupSize];
+    Samples taps[groupSize];
     for (int k = 0; k < groupSize; ++k)
         load (taps[k], run.leadingTaps + k * groupSize);
     for (int g = 0; g < numGroups; ++g)
     {
         const int offset = g * groupSize;
-        Float8 outputCosines, outputSines;
+        Samples outputCosines, outputSines, y;
         load (outputCosines, outputCosineTable + offset);
         load (outputSines, outputSineTable + offset);
-        // Two chains of multiply-adds, so each waits on half as many.
-        Float8 even = groupSums[g] - outputCosines * groupReals[g];
-        Float8 odd = outputSines * groupImaginaries[g];
-        for (int k = 0; k < groupSize; k += 2)
+        const float* const changes = scratch.changes + offset;
+        for (int h = 0; h < parts; ++h)
         {
-            even += scratch.changes[offset + k] * taps[k];
-            odd += scratch.changes[offset + k + 1] * taps[k + 1];
+            // Two chains of multiply-adds, so each waits on half as many.
+            Vector even = groupSums[g] - outputCosines.part[h] * groupReals[g];
+            Vector odd = outputSines.part[h] * groupImaginaries[g];
+            // Changes later than the part's last lane do not reach it.
+            const int reaching = (h + 1) * Samples::lanes;
+#pragma GCC unroll 4
+            for (int k = 0; k < reaching; k += 2)
+            {
+                even += changes[k] * taps[k].part[h];
+                odd += changes[k + 1] * taps[k + 1].part[h];
+            }
+            y.part[h] = even + odd;
         }
-        const Float8 y = even + odd;
         if (g < fullGroups)
             store (output + offset, y);
         else
@@ -184,12 +220,45 @@ VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int star
     run.written->real += laneTotal (lanes.writtenReals);
     run.written->imaginary -= laneTotal (lanes.writtenImaginaries);
 }
-} // namespace
 
-VEXO_X86_64_V3_CLONES void smoothHannRun (const HannSmootherRun& run) noexcept
+template <typename Vector>
+VEXO_HANN_INLINE void smoothRunWith (const HannSmootherRun& run) noexcept
 {
     for (int start = 0; start < run.count; start += stretchSize)
-        smoothStretch (run, start, std::min (stretchSize, run.count - start));
+        smoothStretch<Vector> (run, start, std::min (stretchSize, run.count - start));
+}
+
+void smoothRunGeneric (const HannSmootherRun& run) noexcept
+{
+    smoothRunWith<Float4> (run);
+}
+
+#if VEXO_HANN_AVX2_BUILD
+__attribute__ ((target ("avx2,fma"))) void smoothRunAvx2 (const HannSmootherRun& run) noexcept
+{
+    smoothRunWith<Float8> (run);
+}
+#endif
+
+using RunFunction = void (*) (const HannSmootherRun&) noexcept;
+
+// Picked by the processor, once: a clone per instruction set would not do, as the generic build
+// needs vectors of its own width.
+RunFunction chooseRunFunction() noexcept
+{
+#if VEXO_HANN_AVX2_BUILD
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return smoothRunAvx2;
+#endif
+    return smoothRunGeneric;
+}
+const RunFunction runFunction = chooseRunFunction();
+} // namespace
+
+void smoothHannRun (const HannSmootherRun& run) noexcept
+{
+    runFunction (run);
 }
 
 void makeHannLeadingTaps (int length, float* leadingTaps) noexcept
