@@ -68,8 +68,10 @@ VEXO_AVX2_CLONES void fullScaleGain (const float* level, const float* compressor
 {
     for (int i = 0; i < n; ++i)
     {
+        // The same as 1 / max (remaining, 1) for the non-negative finite values met here, in a
+        // form the compiler vectorises (the division comes before the comparison).
         const float remaining = level[i] * compressorGain[i];
-        destination[i] = 1.0f / (remaining > 1.0f ? remaining : 1.0f);
+        destination[i] = std::min (1.0f / remaining, 1.0f);
     }
 }
 
@@ -79,11 +81,9 @@ VEXO_AVX2_CLONES void limit (const float* gain, const float* delayed, float outp
 {
     for (int i = 0; i < n; ++i)
     {
-        float value = gain[i] * delayed[i];
-        value = value == value ? value : 0.0f;
-        value = value < -1.0f ? -1.0f : value;
-        value = value > 1.0f ? 1.0f : value;
-        destination[i] = value * outputGain;
+        const float value = gain[i] * delayed[i];
+        const float clipped = std::min (std::max (value, -1.0f), 1.0f);
+        destination[i] = (value == value ? clipped : 0.0f) * outputGain;
     }
 }
 } // namespace
