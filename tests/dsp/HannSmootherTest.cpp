@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -68,16 +69,16 @@ std::vector<std::vector<float>> gainLikeInput (int numChannels, size_t numSample
     return x;
 }
 
-/** Largest difference between y and the direct convolution, at every stride-th sample. */
+/** Largest difference between y and the direct convolution, at every stride-th sample from first on. */
 double largestErrorAgainstDirect (const std::vector<std::vector<float>>& x, const std::vector<std::vector<float>>& y,
-                                  int length, const std::vector<float>& primed, size_t stride)
+                                  int length, const std::vector<float>& primed, size_t stride, size_t first = 0)
 {
     auto window = vexo::audio::makeHannWindow (length);
     window.multiplyBy (2.0f / static_cast<float> (length));
     const float* taps = window.getReadPointer (0);
     double largest = 0.0;
     for (size_t c = 0; c < x.size(); ++c)
-        for (size_t t = 0; t < x[c].size(); t += stride)
+        for (size_t t = first; t < x[c].size(); t += stride)
         {
             double expected = 0.0;
             for (int j = 0; j < length; ++j)
@@ -209,4 +210,20 @@ TEST (HannSmoother, PrimeAndResetMidRingStartAfresh)
         const auto y = smoothInBlocks (smoother, x, { 31, 200 });
         EXPECT_LT (largestErrorAgainstDirect (x, y, length, primed, 1), 1e-6);
     }
+}
+
+// A sample that is not a number spoils the output while it is in the window and until the sums are
+// next taken afresh, never for longer.
+TEST (HannSmoother, RecoversFromANaNWithinTwoPassesOfTheRing)
+{
+    const int length = 50;
+    auto x = gainLikeInput (2, 600, 8);
+    const size_t spoiled = 121;
+    x[0][spoiled] = std::numeric_limits<float>::quiet_NaN();
+    x[1][spoiled] = std::numeric_limits<float>::infinity();
+    HannSmoother smoother;
+    smoother.setLength (length, 2);
+    smoother.prime ({ 1.0f, 1.0f });
+    const auto y = smoothInBlocks (smoother, x, { 37 });
+    EXPECT_LT (largestErrorAgainstDirect (x, y, length, { 1.0f, 1.0f }, 1, spoiled + 2 * size_t (length)), 1e-6);
 }
