@@ -86,11 +86,17 @@ VEXO_INLINE_INTO_CLONES void runLanes (const Lanes* levels, Lanes* gains, int n,
             // max (follower / mean, 1) × release matters only when the ratio is above 1, and the
             // mean does not depend on the follower: dividing the release by it keeps the division
             // out of the chain from one sample to the next.
+            const auto speedsUp = follower > meanValue;
             const Lanes boosted = follower * (k.release / meanValue);
-            release = follower > meanValue ? (boosted < k.one ? boosted : k.one) : release;
-            // follower + (x − follower) × c is follower × (1 − c) + x × c with one step less
-            // between this sample's release and the next sample.
-            follower = follower + (x - follower) * (x > follower ? k.attack : release);
+            const Lanes fastRelease = boosted < k.one ? boosted : k.one;
+            // follower + (x − follower) × c is follower × (1 − c) + x × c with one step less. The
+            // attack and the kept release are ready early; only the sped-up release waits for the
+            // product above, and one select after it picks the result.
+            const Lanes step = x - follower;
+            const Lanes early = x > follower ? follower + step * k.attack : follower + step * release;
+            const Lanes sped = follower + step * fastRelease;
+            release = speedsUp ? fastRelease : release;
+            follower = (speedsUp & (x <= follower)) ? sped : early;
         }
         const Lanes target = k.one / (x > k.one ? x : k.one);
         gain = gain > target ? gain * k.keepAttack + target * k.attack : gain * (k.one - release) + target * release;
