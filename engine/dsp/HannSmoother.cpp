@@ -1,5 +1,4 @@
 #include "engine/dsp/HannSmoother.h"
-#include "engine/dsp/HannSmootherKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,11 +95,11 @@ void HannSmoother::process (const Signal<float>& input, Signal<float>& output)
         for (size_t c = 0; c < channels.size(); ++c)
         {
             auto& channel = channels[c];
-            kernels::smoothHannRun ({ source.getReadPointer (int (c)) + start, output.getWritePointer (int (c)) + start, run,
-                                      channel.past.data() + ringPosition, groupCosine.data() + ringPosition,
+            kernels::smoothHannRun ({ source.getReadPointer (int (c)) + start, output.getWritePointer (int (c)) + start,
+                                      run, channel.past.data() + ringPosition, groupCosine.data() + ringPosition,
                                       groupSine.data() + ringPosition, groupOutputCosine.data() + ringPosition,
-                                      groupOutputSine.data() + ringPosition, leadingTaps.data(), scale, &channel.running,
-                                      &channel.written });
+                                      groupOutputSine.data() + ringPosition, leadingTaps.data(), scale,
+                                      &channel.running, &channel.written });
         }
 
         start += run;

@@ -15,10 +15,10 @@ namespace vexo::audio
     The window is one minus a cosine, so the output is the sum of the last L samples less the real
     part of one rotated DFT bin of them. Both are kept as running sums in double precision, updated by
     each new sample minus the one leaving the window, and taken afresh from the samples written over
-    each pass of the ring so rounding cannot accumulate. Samples are taken eight at a time (kernels::smoothHannRun):
-    the sums at a group's start give its outputs apart from the group's own changes, which the
-    window's first eight taps add. The result matches the direct convolution with the window to float
-    precision. Used from one thread at a time. */
+    each pass of the ring so rounding cannot accumulate. Samples go eight at a time
+    (kernels::smoothHannRun): the sums at a group's start give its outputs apart from the group's own
+    changes, which the window's first eight taps add. The result matches the direct convolution with
+    the window to float precision. Used from one thread at a time. */
 class HannSmoother
 {
 public:
@@ -51,6 +51,7 @@ private:
 
     /** Both sums of one channel recomputed from its samples. */
     void resynchronise (Channel& channel) const noexcept;
+    /** The sums of the channel's ring positions 0 … end − 1. */
     kernels::HannSums sumsOf (const Channel& channel, int end) const noexcept;
 
     int length = 0;

@@ -1,5 +1,7 @@
 #include "engine/dsp/HannSmootherKernels.h"
 
+#include "engine/dsp/CloneTargets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,11 +35,8 @@ struct Group
     Vector part[static_cast<size_t> (parts)];
 };
 
-// The helpers are always inlined, so they are compiled for the instruction set of their caller.
-#define VEXO_HANN_INLINE inline __attribute__ ((always_inline))
-
 template <typename Vector>
-VEXO_HANN_INLINE void load (Group<Vector>& group, const float* source) noexcept
+VEXO_INLINE_INTO_CLONES void load (Group<Vector>& group, const float* source) noexcept
 {
     // Part by part: one copy of the whole group would pass through memory.
     for (int h = 0; h < Group<Vector>::parts; ++h)
@@ -45,14 +44,14 @@ VEXO_HANN_INLINE void load (Group<Vector>& group, const float* source) noexcept
 }
 
 template <typename Vector>
-VEXO_HANN_INLINE void store (float* destination, const Group<Vector>& group) noexcept
+VEXO_INLINE_INTO_CLONES void store (float* destination, const Group<Vector>& group) noexcept
 {
     for (int h = 0; h < Group<Vector>::parts; ++h)
         std::memcpy (destination + h * Group<Vector>::lanes, &group.part[h], sizeof (Vector));
 }
 
 /** The totals of four consecutive 8-lane rows, as one vector. */
-VEXO_HANN_INLINE void rowTotals (Float4& totals, const float* rows) noexcept
+VEXO_INLINE_INTO_CLONES void rowTotals (Float4& totals, const float* rows) noexcept
 {
     Float4 halves[8];
     std::memcpy (halves, rows, sizeof (halves));
@@ -66,7 +65,7 @@ VEXO_HANN_INLINE void rowTotals (Float4& totals, const float* rows) noexcept
 
 /** The lanes' total, summed in double. */
 template <typename Vector>
-VEXO_HANN_INLINE double laneTotal (const Group<Vector>& group) noexcept
+VEXO_INLINE_INTO_CLONES double laneTotal (const Group<Vector>& group) noexcept
 {
     float lanes[groupSize];
     std::memcpy (lanes, &group, sizeof (lanes));
@@ -96,7 +95,7 @@ struct LaneSums
 
 /** Group g: x replaces old, with the tables at the group's ring positions. */
 template <typename Vector>
-VEXO_HANN_INLINE void takeGroup (Scratch& scratch, LaneSums<Vector>& lanes, int g, const Group<Vector>& x,
+VEXO_INLINE_INTO_CLONES void takeGroup (Scratch& scratch, LaneSums<Vector>& lanes, int g, const Group<Vector>& x,
                                  const Group<Vector>& old, const float* cosineTable, const float* sineTable) noexcept
 {
     const int offset = g * groupSize;
@@ -120,7 +119,7 @@ VEXO_HANN_INLINE void takeGroup (Scratch& scratch, LaneSums<Vector>& lanes, int 
 }
 
 template <typename Vector>
-VEXO_HANN_INLINE void smoothStretch (const HannSmootherRun& run, int start, int count) noexcept
+VEXO_INLINE_INTO_CLONES void smoothStretch (const HannSmootherRun& run, int start, int count) noexcept
 {
     using Samples = Group<Vector>;
     constexpr int parts = Samples::parts;
@@ -222,7 +221,7 @@ VEXO_HANN_INLINE void smoothStretch (const HannSmootherRun& run, int start, int 
 }
 
 template <typename Vector>
-VEXO_HANN_INLINE void smoothRunWith (const HannSmootherRun& run) noexcept
+VEXO_INLINE_INTO_CLONES void smoothRunWith (const HannSmootherRun& run) noexcept
 {
     for (int start = 0; start < run.count; start += stretchSize)
         smoothStretch<Vector> (run, start, std::min (stretchSize, run.count - start));
@@ -253,11 +252,11 @@ RunFunction chooseRunFunction() noexcept
 #endif
     return smoothRunGeneric;
 }
-const RunFunction runFunction = chooseRunFunction();
 } // namespace
 
 void smoothHannRun (const HannSmootherRun& run) noexcept
 {
+    static const RunFunction runFunction = chooseRunFunction();
     runFunction (run);
 }
 

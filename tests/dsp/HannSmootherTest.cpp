@@ -201,7 +201,8 @@ TEST (HannSmoother, PrimeAndResetMidRingStartAfresh)
         HannSmoother smoother;
         smoother.setLength (length, 2);
         smoothInBlocks (smoother, gainLikeInput (2, 237, 3), { 64 }); // leaves the ring part-way round
-        const std::vector<float> primed = useReset ? std::vector<float> { 0.0f, 0.0f } : std::vector<float> { 0.75f, 0.3f };
+        const std::vector<float> primed = useReset ? std::vector<float> { 0.0f, 0.0f }
+                                                   : std::vector<float> { 0.75f, 0.3f };
         if (useReset)
             smoother.reset();
         else
