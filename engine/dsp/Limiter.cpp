@@ -1,7 +1,7 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/audio/RoundToNearest.h"
-#include "engine/dsp/CloneTargets.h"
+#include "engine/dsp/LimiterKernels.h"
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
 #include "engine/dsp/SignalFunctions.h"
@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vexo::audio
 {
@@ -24,68 +23,6 @@ ChannelLayout atRate (ChannelLayout layout, double sampleRate)
     return layout;
 }
 
-// The per-sample stages around the recursive ones, each in one pass; AVX2 clones, as these loops
-// run over every sample of every channel.
-
-/** |x| with anything not finite counted as silence: the level path must stay sound. */
-VEXO_AVX2_CLONES void finiteMagnitude (const float* source, float* destination, int n) noexcept
-{
-    constexpr float largest = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i)
-    {
-        const float magnitude = std::fabs (source[i]);
-        destination[i] = magnitude <= largest ? magnitude : 0.0f;
-    }
-}
-
-/** source × gain with anything not finite afterwards (NaN, infinity, overflow) counted as silence. */
-VEXO_AVX2_CLONES void finiteGain (const float* source, float gain, float* destination, int n) noexcept
-{
-    constexpr float largest = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i)
-    {
-        const float value = source[i] * gain;
-        destination[i] = std::fabs (value) <= largest ? value : 0.0f;
-    }
-}
-
-/** finiteGain, and the magnitude of its result. */
-VEXO_AVX2_CLONES void finiteGainAndMagnitude (const float* source, float gain, float* destination, float* magnitude,
-                                              int n) noexcept
-{
-    constexpr float largest = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i)
-    {
-        const float value = source[i] * gain;
-        const bool finite = std::fabs (value) <= largest;
-        destination[i] = finite ? value : 0.0f;
-        magnitude[i] = finite ? std::fabs (value) : 0.0f;
-    }
-}
-
-/** 1 / max (level × compressor gain, 1): what brings the rest of each sample down to full scale. */
-VEXO_AVX2_CLONES void fullScaleGain (const float* level, const float* compressorGain, float* destination, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        // The same as 1 / max (remaining, 1) for the non-negative finite values met here, in a
-        // form the compiler vectorises (the division comes before the comparison).
-        const float remaining = level[i] * compressorGain[i];
-        destination[i] = std::min (1.0f / remaining, 1.0f);
-    }
-}
-
-/** gain × delayed, clipped at full scale, then × output gain. A NaN left in the line from bypassed
-    audio falls to 0 instead of passing the clip. */
-VEXO_AVX2_CLONES void limit (const float* gain, const float* delayed, float outputGain, float* destination, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const float value = gain[i] * delayed[i];
-        const float clipped = std::min (std::max (value, -1.0f), 1.0f);
-        destination[i] = (value == value ? clipped : 0.0f) * outputGain;
-    }
-}
 } // namespace
 
 Limiter::Limiter()
@@ -225,9 +162,9 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
             const float* source = input.getReadPointer (c);
             float* destination = gained.getWritePointer (c);
             if (levelTaken)
-                finiteGainAndMagnitude (source, inputGain, destination, level.getWritePointer (c), numSamples);
+                kernels::finiteGainAndMagnitude (source, inputGain, destination, level.getWritePointer (c), numSamples);
             else
-                finiteGain (source, inputGain, destination, numSamples);
+                kernels::finiteGain (source, inputGain, destination, numSamples);
         }
         x = gained;
     }
@@ -243,7 +180,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     {
         prepareScratch (level, numChannels, n);
         for (int c = 0; c < numChannels; ++c)
-            finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
+            kernels::finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
     }
 
     // Compressor gain, linked.
@@ -254,7 +191,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     // product of both stages.
     prepareScratch (combinedGain, numChannels, n);
     for (int c = 0; c < numChannels; ++c)
-        fullScaleGain (level.getReadPointer (c), compressorGain.getReadPointer (c), combinedGain.getWritePointer (c), n);
+        kernels::fullScaleGain (level.getReadPointer (c), compressorGain.getReadPointer (c), combinedGain.getWritePointer (c), n);
     LimiterGainComputer::linkChannelsInPlace (peakChannelLinking.value.load(), combinedGain);
     for (int c = 0; c < numChannels; ++c)
         primitives::multiply (compressorGain.getReadPointer (c), combinedGain.getReadPointer (c),
@@ -271,7 +208,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         prepareScratch (limitedOutput, numChannels, n);
         const float outputGain = decibelsToGain (outputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
-            limit (gain.getReadPointer (c), delayed.getReadPointer (c), outputGain, limitedOutput.getWritePointer (c), n);
+            kernels::limit (gain.getReadPointer (c), delayed.getReadPointer (c), outputGain, limitedOutput.getWritePointer (c), n);
         y = limitedOutput;
     }
 
@@ -289,8 +226,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         for (int c = 0; c < result.numChannels && ! result.isEmpty(); ++c)
         {
             float* samples = result.getWritePointer (c);
-            for (int i = 0; i < result.numSamples; ++i)
-                samples[i] = std::fabs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
+            kernels::finiteGain (samples, 1.0f, samples, result.numSamples);
         }
     }
     return result;
