@@ -204,9 +204,10 @@ std::vector<std::vector<float>> referenceGain (const std::vector<std::vector<flo
 
 TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
 {
-    // Three channels; the second starts with its follower below its mean, so the release carried
-    // over from the channel before decides its first samples.
-    std::vector<std::vector<float>> levels (3);
+    // Six channels; the second starts with its follower below its mean, so the release carried
+    // over from the channel before decides its first samples, and the ones after it are more than
+    // the stage runs side by side at once.
+    std::vector<std::vector<float>> levels (6);
     uint32_t seed = 1;
     for (auto& channel : levels)
         for (int i = 0; i < 700; ++i)
@@ -222,8 +223,8 @@ TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
         settings.autoRelease = automatic;
         settings.releaseMs = 40.0f;
         LimiterGainComputer computer, reference;
-        computer.resetState (3);
-        computer.gainState = { 0.4f, 0.7f, 0.2f };
+        computer.resetState (6);
+        computer.gainState = { 0.4f, 0.7f, 0.2f, 0.9f, 0.5f, 0.3f };
         computer.peakFollower[1] = 0.01f;
         reference = computer;
 
@@ -243,7 +244,7 @@ TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
         {
             const auto expected = referenceGain (levels, reference, settings);
             const auto gain = computer.computeGain (makeSignal (levels), settings);
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 6; ++c)
                 expectNear (vexo::audio::testing::samplesOf (gain, c), expected[static_cast<size_t> (c)], automatic ? "auto" : "plain");
         }
         expectNear (computer.gainState, reference.gainState, "gain state");
