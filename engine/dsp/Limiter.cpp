@@ -151,9 +151,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     const bool levelTaken = ! bypassed && factor < 2;
     if (! bypassed)
     {
-        gainedInputTurn ^= 1;
-        Signal<float>& gained = gainedInput[gainedInputTurn];
-        prepareScratch (gained, numChannels, numSamples);
+        Signal<float>& gained = gainedInputs.next (numChannels, numSamples);
         if (levelTaken)
             prepareScratch (level, numChannels, numSamples);
         const float inputGain = decibelsToGain (inputLevel.value.load());
@@ -172,8 +170,8 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     const Signal<float> u = factor >= 2 ? upConverter.process (x, false) : x;
     if (u.isEmpty())
         return Signal<float>(); // the up-converter is still filling: nothing to limit yet
-    delay.process (u, delayedInput);
-    const Signal<float>& delayed = delayedInput;
+    Signal<float>& delayed = delayedInputs.next (u.numChannels, u.numSamples);
+    delay.process (u, delayed);
     const int n = u.numSamples;
 
     if (! levelTaken)
@@ -205,7 +203,7 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     Signal<float> y = delayed;
     if (! bypassed)
     {
-        prepareScratch (limitedOutput, numChannels, n);
+        Signal<float>& limitedOutput = limitedOutputs.next (numChannels, n);
         const float outputGain = decibelsToGain (outputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
             kernels::limit (gain.getReadPointer (c), delayed.getReadPointer (c), outputGain, limitedOutput.getWritePointer (c), n);
@@ -222,9 +220,12 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     if (! bypassed)
     {
         // Audio that passed bypassed may still sit in the converter's filter; it must not leave
-        // a limited block as NaN or infinity.
+        // a limited block as NaN or infinity. The converter keeps a handle to its output for
+        // reuse, so writing detaches it: only a channel that needs it is written.
         for (int c = 0; c < result.numChannels && ! result.isEmpty(); ++c)
         {
+            if (kernels::allFinite (result.getReadPointer (c), result.numSamples))
+                continue;
             float* samples = result.getWritePointer (c);
             kernels::finiteGain (samples, 1.0f, samples, result.numSamples);
         }

@@ -8,6 +8,7 @@
 #include "engine/dsp/HannSmoother.h"
 #include "engine/dsp/LimiterGainComputer.h"
 #include "engine/dsp/SampleRateConversion.h"
+#include "engine/dsp/SignalRecycler.h"
 #include "engine/dsp/SlidingFilter.h"
 
 #include <atomic>
@@ -147,9 +148,12 @@ private:
     SampleRateConversion downConverter;
 
     // Per-block working storage, reused across blocks while no one else holds it.
-    Signal<float> level, compressorGain, combinedGain, heldGain, smoothedGain, delayedInput, limitedOutput;
-    /** Two, used in turn: the look-ahead line or the up-converter still holds the last block's. */
-    Signal<float> gainedInput[2];
-    int gainedInputTurn = 0;
+    Signal<float> level, compressorGain, combinedGain, heldGain, smoothedGain;
+    /** Passed on as the output when bypassed. */
+    SignalRecycler delayedInputs;
+    /** Held on by the look-ahead line or the up-converter's queue for a block or more. */
+    SignalRecycler gainedInputs;
+    /** Held on by the down-converter's queue, the output writers or the caller. */
+    SignalRecycler limitedOutputs;
 };
 } // namespace vexo::audio

@@ -192,6 +192,16 @@ VEXO_AVX2_CLONES void finiteGain (const float* source, float gain, float* destin
     }
 }
 
+VEXO_AVX2_CLONES bool allFinite (const float* samples, int n) noexcept
+{
+    // Counted rather than left at the first one, so that the loop vectorises.
+    constexpr float largest = std::numeric_limits<float>::max();
+    int nonFinite = 0;
+    for (int i = 0; i < n; ++i)
+        nonFinite += std::fabs (samples[i]) <= largest ? 0 : 1;
+    return nonFinite == 0;
+}
+
 VEXO_AVX2_CLONES void finiteGainAndMagnitude (const float* source, float gain, float* destination, float* magnitude,
                                               int n) noexcept
 {

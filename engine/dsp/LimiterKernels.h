@@ -30,6 +30,9 @@ void finiteMagnitude (const float* source, float* destination, int n) noexcept;
 /** source × gain with anything not finite afterwards (NaN, infinity, overflow) counted as silence. */
 void finiteGain (const float* source, float gain, float* destination, int n) noexcept;
 
+/** True when no sample is NaN or infinite. */
+bool allFinite (const float* samples, int n) noexcept;
+
 /** finiteGain, and the magnitude of its result. */
 void finiteGainAndMagnitude (const float* source, float gain, float* destination, float* magnitude, int n) noexcept;
 

@@ -177,11 +177,8 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
 
     readQueue (int (queue.total));
 
-    // The previous block's output serves again when its receiver has let go of it.
-    Signal<float> output = std::move (recycledOutput);
-    if (output.storage != nullptr && output.storage.use_count() > 1)
-        output = emptySignal;
-    output.setSize (numChannels, count);
+    // Earlier outputs serve again once their receivers have let go of them.
+    Signal<float>& output = recycledOutputs.next (numChannels, count);
 
     if (copies)
     {
@@ -205,7 +202,6 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     position -= consumed;
     queue.discard (int (consumed));
 
-    recycledOutput = output;
     return output;
 }
 } // namespace vexo::audio

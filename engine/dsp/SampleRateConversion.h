@@ -4,6 +4,7 @@
 #include "engine/audio/TypedProcessorParameter.h"
 #include "engine/dsp/Signal.h"
 #include "engine/dsp/SignalQueue.h"
+#include "engine/dsp/SignalRecycler.h"
 
 #include <mutex>
 #include <string>
@@ -75,6 +76,6 @@ private:
     /** The table as applied: designed in double, filtered in single precision. */
     Signal<float> appliedTable;
     Signal<float> queuedSamples;
-    Signal<float> recycledOutput;
+    SignalRecycler recycledOutputs;
 };
 } // namespace vexo::audio

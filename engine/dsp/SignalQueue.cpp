@@ -18,7 +18,13 @@ void SignalQueue::push (const Signal<float>& block)
         numChannels = block.numChannels;
     }
 
-    blocks.push_back (block);
+    if (spareNodes.empty())
+        blocks.push_back (block);
+    else
+    {
+        blocks.splice (blocks.end(), spareNodes, spareNodes.begin());
+        blocks.back() = block;
+    }
     total += block.numSamples;
 }
 
@@ -52,7 +58,8 @@ void SignalQueue::discard (int numSamples)
 {
     if (numSamples >= total)
     {
-        blocks.clear();
+        while (! blocks.empty())
+            retireFront();
         total = 0;
         frontOffset = 0;
         return;
@@ -63,7 +70,8 @@ void SignalQueue::discard (int numSamples)
 
 void SignalQueue::clear()
 {
-    blocks.clear();
+    while (! blocks.empty())
+        retireFront();
     total = 0;
     frontOffset = 0;
     numChannels = -1;
@@ -108,8 +116,14 @@ void SignalQueue::removeFront (int numSamples)
         }
 
         numSamples -= available;
-        blocks.pop_front();
+        retireFront();
         frontOffset = 0;
     }
+}
+
+void SignalQueue::retireFront() noexcept
+{
+    blocks.front() = Signal<float>();
+    spareNodes.splice (spareNodes.end(), blocks, blocks.begin());
 }
 } // namespace vexo::audio

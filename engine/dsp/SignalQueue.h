@@ -46,6 +46,13 @@ public:
     int numChannels = -1;
 
 private:
+    /** List nodes of blocks that left the queue, kept for the next pushes: a queue fed and drained
+        block by block on the audio thread then stops allocating. Their signals are empty. */
+    std::list<Signal<float>> spareNodes;
+
+    /** Moves the first queued block's node to spareNodes, releasing its samples. */
+    void retireFront() noexcept;
+
     /** Copies the first destination.numSamples samples into destination; samples or channels the
         queue lacks become silence. */
     void copyFront (Signal<float>& destination) const;

@@ -1,6 +1,6 @@
 #include "engine/dsp/Limiter.h"
-
 #include "engine/dsp/NumericHelpers.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +417,36 @@ TEST (Limiter, ReusesItsOutputStorageAcrossEqualBlocks)
         const float* data = limiter.process (Signal<float> (2, 512, 0.5f), false).getReadPointer (0);
         EXPECT_TRUE (previous == nullptr || data == previous) << block;
         previous = data;
+    }
+}
+
+// The audio thread must not wait on the heap: once a stream of equal blocks has settled, a block
+// allocates nothing, oversampled or not, bypassed now and then or not.
+TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
+{
+    if (! vexo::testing::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    for (int factor : { 1, 2, 4 })
+    {
+        PreparedLimiter limiter (factor);
+        uint32_t seed = 5;
+        const auto input = makeNoise (2, 512, 4.0f, seed);
+        const auto bypassed = [] (int block) { return block % 8 == 7; };
+        for (int block = 0; block < 40; ++block)
+            limiter.process (input, bypassed (block));
+
+        long allocations = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            Signal<float> output;
+            {
+                vexo::testing::ScopedAllocationCounter counter;
+                output = limiter.process (input, bypassed (block));
+                allocations += counter.count();
+            }
+        }
+        EXPECT_EQ (allocations, 0) << "F = " << factor;
     }
 }
 

@@ -1,0 +1,93 @@
+#include "tests/support/AllocationCounter.h"
+
+#include <cerrno>
+#include <cstddef>
+
+#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+ #define VEXO_COUNTS_ALLOCATIONS 1
+#else
+ #define VEXO_COUNTS_ALLOCATIONS 0
+#endif
+
+namespace
+{
+// Static TLS of the executable: reading it never allocates, so malloc may use it.
+thread_local long* activeCounter = nullptr;
+
+inline void noteAllocation() noexcept
+{
+    if (activeCounter != nullptr)
+        ++*activeCounter;
+}
+} // namespace
+
+#if VEXO_COUNTS_ALLOCATIONS
+// The program's definitions come before the C library's; they count and hand on to glibc's own.
+extern "C"
+{
+void* __libc_malloc (size_t size);
+void* __libc_calloc (size_t count, size_t size);
+void* __libc_realloc (void* block, size_t size);
+void* __libc_memalign (size_t alignment, size_t size);
+
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* block, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (block, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    noteAllocation();
+    void* block = __libc_memalign (alignment, size);
+    if (block == nullptr)
+        return ENOMEM;
+    *result = block;
+    return 0;
+}
+}
+#endif
+
+namespace vexo::testing
+{
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept : outer (activeCounter)
+{
+    activeCounter = &allocations;
+}
+
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    activeCounter = outer;
+}
+
+bool ScopedAllocationCounter::isAvailable() noexcept
+{
+    return VEXO_COUNTS_ALLOCATIONS != 0;
+}
+} // namespace vexo::testing
