@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
-#if defined(__SSE__)
- #include <xmmintrin.h>
-#endif
 
 // The limiter's per-sample loops, apart from the classes so that they can be built as processor
 // clones (which sanitizer builds must leave uninstrumented).
@@ -22,7 +20,6 @@ namespace
 // free of branches, whose outcome follows the audio and would be mispredicted.
 typedef float Lanes __attribute__ ((vector_size (16)));
 constexpr int numLanes = GainComputerLanes::count;
-constexpr int chunkLength = 64;
 
 struct LaneConstants
 {
@@ -39,89 +36,111 @@ Lanes splat (float value) noexcept
     return Lanes { value, value, value, value };
 }
 
+/** One sample of every lane. */
 template <bool automatic>
-VEXO_INLINE_INTO_CLONES void runLanes (const Lanes* levels, Lanes* gains, int n, LaneState& state,
-                                       const LaneConstants& k) noexcept
+VEXO_INLINE_INTO_CLONES Lanes stepLanes (Lanes level, LaneState& s, const LaneConstants& k) noexcept
 {
-    Lanes follower = state.follower, meanValue = state.meanValue, gain = state.gain, release = state.releaseInUse;
-    for (int i = 0; i < n; ++i)
+    Lanes& release = s.releaseInUse;
+    Lanes& gain = s.gain;
+    const Lanes x = level > k.floor ? level : k.floor; // NaN compares false: the floor
+    if constexpr (automatic)
     {
-        const Lanes level = levels[i];
-        const Lanes x = level > k.floor ? level : k.floor; // NaN compares false: the floor
-        if constexpr (automatic)
-        {
-            meanValue = k.keepMean * meanValue + k.mean * x;
-            // max (follower / mean, 1) × release matters only when the ratio is above 1, and the
-            // mean does not depend on the follower: dividing the release by it keeps the division
-            // out of the chain from one sample to the next.
-            const auto speedsUp = follower > meanValue;
-            const Lanes boosted = follower * (k.release / meanValue);
-            const Lanes fastRelease = boosted < k.one ? boosted : k.one;
-            // follower + (x − follower) × c is follower × (1 − c) + x × c with one step less. The
-            // attack and the kept release are ready early; only the sped-up release waits for the
-            // product above, and one select after it picks the result.
-            const Lanes step = x - follower;
-            const Lanes early = x > follower ? follower + step * k.attack : follower + step * release;
-            const Lanes sped = follower + step * fastRelease;
-            release = speedsUp ? fastRelease : release;
-            follower = (speedsUp & (x <= follower)) ? sped : early;
-        }
-        const Lanes target = k.one / (x > k.one ? x : k.one);
-        gain = gain > target ? gain * k.keepAttack + target * k.attack : gain * (k.one - release) + target * release;
-        gains[i] = gain;
+        s.meanValue = k.keepMean * s.meanValue + k.mean * x;
+        // max (follower / mean, 1) × release matters only when the ratio is above 1, and the
+        // mean does not depend on the follower: dividing the release by it keeps the division
+        // out of the chain from one sample to the next.
+        const auto speedsUp = s.follower > s.meanValue;
+        const Lanes boosted = s.follower * (k.release / s.meanValue);
+        const Lanes fastRelease = boosted < k.one ? boosted : k.one;
+        // follower + (x − follower) × c is follower × (1 − c) + x × c with one step less. The
+        // attack and the kept release are ready early; only the sped-up release waits for the
+        // product above, and one select after it picks the result.
+        const Lanes step = x - s.follower;
+        const Lanes early = x > s.follower ? s.follower + step * k.attack : s.follower + step * release;
+        const Lanes sped = s.follower + step * fastRelease;
+        s.releaseInUse = speedsUp ? fastRelease : release;
+        s.follower = (speedsUp & (x <= s.follower)) ? sped : early;
     }
-    state = { follower, meanValue, gain, release };
+    const Lanes target = k.one / (x > k.one ? x : k.one);
+    gain = gain > target ? gain * k.keepAttack + target * k.attack : gain * (k.one - release) + target * release;
+    return gain;
 }
 
-VEXO_X86_64_V3_CLONES void runAutoReleaseLanes (const Lanes* levels, Lanes* gains, int n, LaneState& state,
-                                           const LaneConstants& k) noexcept
+/** Four vectors of four lanes transposed: lane j of vector i becomes lane i of vector j. */
+VEXO_INLINE_INTO_CLONES void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
 {
-    runLanes<true> (levels, gains, n, state, k);
+    typedef int Indexes __attribute__ ((vector_size (16)));
+    const Indexes low { 0, 4, 1, 5 }, high { 2, 6, 3, 7 }, front { 0, 1, 4, 5 }, back { 2, 3, 6, 7 };
+    const Lanes ab0 = __builtin_shuffle (a, b, low), ab1 = __builtin_shuffle (a, b, high);
+    const Lanes cd0 = __builtin_shuffle (c, d, low), cd1 = __builtin_shuffle (c, d, high);
+    a = __builtin_shuffle (ab0, cd0, front);
+    b = __builtin_shuffle (ab0, cd0, back);
+    c = __builtin_shuffle (ab1, cd1, front);
+    d = __builtin_shuffle (ab1, cd1, back);
 }
 
-VEXO_X86_64_V3_CLONES void runPlainLanes (const Lanes* levels, Lanes* gains, int n, LaneState& state,
-                                     const LaneConstants& k) noexcept
+/** The rows of the lanes; an idle lane reads zeros and writes to a sink, both without advancing. */
+struct LaneRows
 {
-    runLanes<false> (levels, gains, n, state, k);
-}
+    const float* sources[numLanes];
+    float* destinations[numLanes];
+    bool used[numLanes];
+};
 
-/** Four samples of up to four channels at a time become four vectors of one sample each. */
-void interleave (const float* const sources[numLanes], int count, Lanes* lanes) noexcept
+// The channels' rows go into the lanes four samples at a time, transposed in registers: that work
+// does not lie on the chain from one sample to the next, so it runs while the chain waits.
+template <bool automatic>
+VEXO_INLINE_INTO_CLONES void runLanes (LaneRows rows, int n, LaneState& state, const LaneConstants& k) noexcept
 {
+    LaneState s = state;
     int i = 0;
-#if defined(__SSE__)
-    for (; i + 4 <= count; i += 4)
+    for (; i + 4 <= n; i += 4)
     {
-        __m128 a = _mm_loadu_ps (sources[0] + i), b = _mm_loadu_ps (sources[1] + i);
-        __m128 c = _mm_loadu_ps (sources[2] + i), d = _mm_loadu_ps (sources[3] + i);
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        lanes[i] = a;
-        lanes[i + 1] = b;
-        lanes[i + 2] = c;
-        lanes[i + 3] = d;
-    }
-#endif
-    for (; i < count; ++i)
-        lanes[i] = Lanes { sources[0][i], sources[1][i], sources[2][i], sources[3][i] };
-}
-
-void deinterleave (const Lanes* lanes, int count, float* const destinations[numLanes]) noexcept
-{
-    int i = 0;
-#if defined(__SSE__)
-    for (; i + 4 <= count; i += 4)
-    {
-        __m128 a = lanes[i], b = lanes[i + 1], c = lanes[i + 2], d = lanes[i + 3];
-        _MM_TRANSPOSE4_PS (a, b, c, d);
-        _mm_storeu_ps (destinations[0] + i, a);
-        _mm_storeu_ps (destinations[1] + i, b);
-        _mm_storeu_ps (destinations[2] + i, c);
-        _mm_storeu_ps (destinations[3] + i, d);
-    }
-#endif
-    for (; i < count; ++i)
+        Lanes a, b, c, d;
+        std::memcpy (&a, rows.sources[0], sizeof (Lanes));
+        std::memcpy (&b, rows.sources[1], sizeof (Lanes));
+        std::memcpy (&c, rows.sources[2], sizeof (Lanes));
+        std::memcpy (&d, rows.sources[3], sizeof (Lanes));
+        transpose (a, b, c, d);
+        a = stepLanes<automatic> (a, s, k);
+        b = stepLanes<automatic> (b, s, k);
+        c = stepLanes<automatic> (c, s, k);
+        d = stepLanes<automatic> (d, s, k);
+        transpose (a, b, c, d);
+        std::memcpy (rows.destinations[0], &a, sizeof (Lanes));
+        std::memcpy (rows.destinations[1], &b, sizeof (Lanes));
+        std::memcpy (rows.destinations[2], &c, sizeof (Lanes));
+        std::memcpy (rows.destinations[3], &d, sizeof (Lanes));
         for (int lane = 0; lane < numLanes; ++lane)
-            destinations[lane][i] = lanes[i][lane];
+        {
+            const int advance = rows.used[lane] ? 4 : 0;
+            rows.sources[lane] += advance;
+            rows.destinations[lane] += advance;
+        }
+    }
+    for (; i < n; ++i)
+    {
+        const Lanes level { *rows.sources[0], *rows.sources[1], *rows.sources[2], *rows.sources[3] };
+        const Lanes gain = stepLanes<automatic> (level, s, k);
+        for (int lane = 0; lane < numLanes; ++lane)
+        {
+            *rows.destinations[lane] = gain[lane];
+            const int advance = rows.used[lane] ? 1 : 0;
+            rows.sources[lane] += advance;
+            rows.destinations[lane] += advance;
+        }
+    }
+    state = s;
+}
+
+VEXO_X86_64_V3_CLONES void runAutoReleaseLanes (const LaneRows& rows, int n, LaneState& state, const LaneConstants& k) noexcept
+{
+    runLanes<true> (rows, n, state, k);
+}
+
+VEXO_X86_64_V3_CLONES void runPlainLanes (const LaneRows& rows, int n, LaneState& state, const LaneConstants& k) noexcept
+{
+    runLanes<false> (rows, n, state, k);
 }
 } // namespace
 
@@ -140,28 +159,19 @@ void computeGainLanes (const float* const levels[], float* const gains[], int wi
         state.releaseInUse[lane] = lanes.releaseInUse[lane];
     }
 
-    alignas (16) Lanes levelLanes[chunkLength];
-    alignas (16) Lanes gainLanes[chunkLength];
-    static const float silence[chunkLength] = {}; // the level of an idle lane
-    float unused[chunkLength];
-
-    for (int start = 0; start < numSamples; start += chunkLength)
+    const float silence[numLanes] = {}; // the level of an idle lane
+    float sink[numLanes];
+    LaneRows rows {};
+    for (int lane = 0; lane < numLanes; ++lane)
     {
-        const int count = std::min (chunkLength, numSamples - start);
-        const float* sources[numLanes];
-        float* destinations[numLanes];
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            sources[lane] = lane < width ? levels[lane] + start : silence;
-            destinations[lane] = lane < width ? gains[lane] + start : unused;
-        }
-        interleave (sources, count, levelLanes);
-        if (autoRelease)
-            runAutoReleaseLanes (levelLanes, gainLanes, count, state, k);
-        else
-            runPlainLanes (levelLanes, gainLanes, count, state, k);
-        deinterleave (gainLanes, count, destinations);
+        rows.used[lane] = lane < width;
+        rows.sources[lane] = rows.used[lane] ? levels[lane] : silence;
+        rows.destinations[lane] = rows.used[lane] ? gains[lane] : sink;
     }
+    if (autoRelease)
+        runAutoReleaseLanes (rows, numSamples, state, k);
+    else
+        runPlainLanes (rows, numSamples, state, k);
 
     for (int lane = 0; lane < width; ++lane)
     {
