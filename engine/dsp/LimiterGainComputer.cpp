@@ -28,6 +28,17 @@ LimiterGainComputer::Coefficients LimiterGainComputer::makeCoefficients (const S
     return coefficients;
 }
 
+const LimiterGainComputer::Coefficients& LimiterGainComputer::coefficientsFor (const Settings& settings) noexcept
+{
+    if (settings.attackMs != coefficientSettings.attackMs || settings.releaseMs != coefficientSettings.releaseMs
+        || settings.operatingRate != coefficientSettings.operatingRate)
+    {
+        coefficientSettings = settings;
+        cachedCoefficients = makeCoefficients (settings);
+    }
+    return cachedCoefficients;
+}
+
 void LimiterGainComputer::resetState (int numChannels)
 {
     const auto count = static_cast<size_t> (std::max (numChannels, 0));
@@ -69,8 +80,9 @@ void LimiterGainComputer::computeGain (const Signal<float>& level, Signal<float>
 
     prepareScratch (gain, level.numChannels, level.numSamples);
 
-    const Coefficients coefficients = makeCoefficients (settings);
-    const kernels::GainComputerConstants k { decibelsToGain (-196.0f), coefficients.attack, coefficients.release,
+    const Coefficients& coefficients = coefficientsFor (settings);
+    static const float floor = decibelsToGain (-196.0f);
+    const kernels::GainComputerConstants k { floor, coefficients.attack, coefficients.release,
                                              coefficients.mean };
     const int numChannels = level.numChannels;
     const bool automatic = settings.autoRelease;

@@ -54,5 +54,13 @@ public:
     std::vector<float> peakFollower;
     std::vector<float> meanLevel;
     std::vector<float> gainState;
+
+private:
+    /** makeCoefficients for these settings, formed again only when they change (three powers per
+        block otherwise). */
+    const Coefficients& coefficientsFor (const Settings& settings) noexcept;
+
+    Settings coefficientSettings;
+    Coefficients cachedCoefficients = makeCoefficients (coefficientSettings);
 };
 } // namespace vexo::audio

@@ -252,3 +252,26 @@ TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
         expectNear (computer.meanLevel, reference.meanLevel, "mean level");
     }
 }
+
+TEST (LimiterGainComputer, ChangedTimesApplyFromTheNextCall)
+{
+    const Signal<float> level (1, 64, 3.0f);
+    // Down with the attack, then up with the release.
+    std::vector<float> downThenUp (64, 4.0f);
+    std::fill (downThenUp.begin() + 32, downThenUp.end(), 0.5f);
+    for (auto change : { &LimiterGainComputer::Settings::attackMs, &LimiterGainComputer::Settings::releaseMs })
+    {
+        auto settings = plainSettings();
+        LimiterGainComputer computer;
+        computer.resetState (1);
+        computer.computeGain (level, settings);
+
+        settings.*change *= 7.0f;
+        LimiterGainComputer reference = computer;
+        const auto expected = referenceGain ({ downThenUp }, reference, settings);
+        const auto changed = computer.computeGain (makeSignal ({ downThenUp }), settings);
+        const auto actual = vexo::audio::testing::samplesOf (changed, 0);
+        for (size_t i = 0; i < actual.size(); ++i)
+            ASSERT_NEAR (actual[i], expected[0][i], 1e-6f) << i;
+    }
+}
