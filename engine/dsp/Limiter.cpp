@@ -145,8 +145,8 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         return Signal<float> (numChannels, numSamples, 0.0f);
 
     // Input gain, with every sample that is not finite counted as silence, so that neither the level
-    // path nor the look-ahead line ever carries NaN or infinity.
-    // Without oversampling the level is taken in the same pass as the input gain.
+    // path nor the look-ahead line ever carries NaN or infinity. Without oversampling the level is
+    // taken in the same pass.
     Signal<float> x = input;
     const bool levelTaken = ! bypassed && factor < 2;
     if (! bypassed)

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-
 // The limiter's per-sample loops, apart from the classes so that they can be built as processor
 // clones (which sanitizer builds must leave uninstrumented).
 

@@ -22,10 +22,4 @@ Signal<float>& SignalRecycler::next (int numChannels, int numSamples)
     replaced = Signal<float> (numChannels, numSamples);
     return replaced;
 }
-
-void SignalRecycler::clear() noexcept
-{
-    for (auto& signal : kept)
-        signal = Signal<float>();
-}
 } // namespace vexo::audio

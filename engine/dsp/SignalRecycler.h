@@ -21,9 +21,6 @@ public:
         oldest kept one. The reference stays valid until the next call. */
     Signal<float>& next (int numChannels, int numSamples);
 
-    /** Lets go of every kept signal. */
-    void clear() noexcept;
-
 private:
     std::array<Signal<float>, capacity> kept;
     int newest = 0;
