@@ -4,8 +4,9 @@
 set -euo pipefail
 
 build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev lv2-dev
-                libgtest-dev libgmock-dev libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev)
-test_packages=(locales xvfb xauth x11-utils x11-apps imagemagick ardour fonts-roboto-unhinted qemu-user)
+                libgtest-dev libgmock-dev libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev
+                fonts-roboto-unhinted)
+test_packages=(locales xvfb xauth x11-utils x11-apps imagemagick ardour qemu-user)
 bench_packages=(x42-plugins lv2file ffmpeg)
 
 wanted=("${build_packages[@]}")
