@@ -3,8 +3,29 @@
 #include "VexoUiBinaryData.h"
 #include "engine/settings/ApplicationDataFolders.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace vexo
 {
+namespace
+{
+/** JUCE's FreeType typeface dereferences a null face when FreeType rejects the data, so check first. */
+bool isReadableFontData (const void* data, size_t size)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return false;
+
+    FT_Face face = nullptr;
+    const auto opened = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (size), 0, &face) == 0;
+    if (opened)
+        FT_Done_Face (face);
+    FT_Done_FreeType (library);
+    return opened;
+}
+} // namespace
+
 juce::Typeface::Ptr loadTypeface (const juce::String& fileName, juce::Typeface::Ptr fallback)
 {
     const auto file = ApplicationDataFolders::getCommonFolder()
@@ -22,6 +43,9 @@ juce::Typeface::Ptr loadTypeface (const juce::String& fileName, juce::Typeface::
 
     juce::HeapBlock<char> buffer (static_cast<size_t> (length));
     if (stream->read (buffer.get(), static_cast<int> (length)) != length)
+        return fallback;
+
+    if (! isReadableFontData (buffer.get(), static_cast<size_t> (length)))
         return fallback;
 
     // FreeType keeps its own copy of the data, so the buffer can go.
@@ -101,13 +125,17 @@ bool BaseTheme::usesUniversalTypeface (localization::Language language) noexcept
            || language == localization::Japanese;
 }
 
-juce::Typeface::Ptr BaseTheme::createRobotoTypeface (bool bold)
+BaseTheme::TypefaceData BaseTheme::getRobotoData (bool bold) noexcept
 {
     if (bold)
-        return juce::Typeface::createSystemTypefaceFor (VexoUiBinaryData::RobotoBold_ttf,
-                                                        static_cast<size_t> (VexoUiBinaryData::RobotoBold_ttfSize));
-    return juce::Typeface::createSystemTypefaceFor (VexoUiBinaryData::RobotoRegular_ttf,
-                                                    static_cast<size_t> (VexoUiBinaryData::RobotoRegular_ttfSize));
+        return { VexoUiBinaryData::RobotoBold_ttf, static_cast<size_t> (VexoUiBinaryData::RobotoBold_ttfSize) };
+    return { VexoUiBinaryData::RobotoRegular_ttf, static_cast<size_t> (VexoUiBinaryData::RobotoRegular_ttfSize) };
+}
+
+juce::Typeface::Ptr BaseTheme::createRobotoTypeface (bool bold)
+{
+    const auto face = getRobotoData (bold);
+    return juce::Typeface::createSystemTypefaceFor (face.data, face.size);
 }
 
 juce::Typeface::Ptr BaseTheme::resolveTypeface (const juce::Font& font)

@@ -8,8 +8,8 @@ namespace vexo
 {
 /**
     Reads a typeface file from the maker's shared "Typefaces" folder (under the common application-data
-    folder). Any failure (folder, file, short read) yields the fallback silently: the typefaces are an
-    optional install, never a reason to fail.
+    folder). Any failure (folder, file, short read, data that is no font) yields the fallback silently:
+    the typefaces are an optional install, never a reason to fail.
 */
 juce::Typeface::Ptr loadTypeface (const juce::String& fileName, juce::Typeface::Ptr fallback);
 
@@ -108,6 +108,14 @@ public:
 
     /** True for the languages drawn with the NotoSansUniversal typefaces instead of the built-in Roboto. */
     static bool usesUniversalTypeface (localization::Language language) noexcept;
+
+    /** The TrueType data of the built-in Roboto faces (static storage). */
+    struct TypefaceData
+    {
+        const void* data;
+        size_t size;
+    };
+    static TypefaceData getRobotoData (bool bold) noexcept;
 
     /** The built-in Roboto faces (a new typeface object each call). */
     static juce::Typeface::Ptr createRobotoTypeface (bool bold);
