@@ -74,6 +74,17 @@ int Variant::parseInt32 (const std::string& text)
 
 double Variant::parseDouble (const std::string& text)
 {
+    bool outOfRange = false;
+    const auto parsed = parseDouble (text, outOfRange);
+
+    if (outOfRange)
+        throw std::out_of_range ("stod argument out of range");
+
+    return parsed;
+}
+
+double Variant::parseDouble (const std::string& text, bool& outOfRange)
+{
     const char* const start = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -83,9 +94,7 @@ double Variant::parseDouble (const std::string& text)
     if (end == start)
         throw std::invalid_argument ("invalid stod argument");
 
-    if (errno == ERANGE)
-        throw std::out_of_range ("stod argument out of range");
-
+    outOfRange = errno == ERANGE;
     return parsed;
 }
 

@@ -122,6 +122,9 @@ public:
     static int parseInt32 (const std::string& text);
     /** Like std::stod: the longest prefix that reads as a floating-point number. */
     static double parseDouble (const std::string& text);
+    /** The same without the range exception: beyond the range of a double the result is an infinity of
+        the number's sign, too close to zero a denormal or zero, and outOfRange is set. */
+    static double parseDouble (const std::string& text, bool& outOfRange);
     /** As printf "%f" writes it: six decimals, no exponent. */
     static std::string formatDouble (double value);
 

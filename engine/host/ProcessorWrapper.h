@@ -2,6 +2,7 @@
 
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/dsp/SignalQueue.h"
+#include "engine/settings/SettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -109,7 +110,7 @@ public:
     static constexpr int trackColourPropertyId = 9;
 
     /** The per-user properties file this instance reads and writes its settings through. */
-    juce::PropertiesFile& getPropertiesFile() noexcept { return *propertiesFile; }
+    SettingsFile& getPropertiesFile() noexcept { return *propertiesFile; }
 
     /** The editor content's settings (its properties listed by its settings keys), stored under the
         processor's name when the editor closes and applied when the next editor is made. */
@@ -129,7 +130,7 @@ private:
     void reportLatency (int newTotalLatency);
     int getMainOutputChannelCount() const;
 
-    std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    std::unique_ptr<SettingsFile> propertiesFile;
     juce::String productName;
     std::int32_t pluginCode;
     juce::String suiteName;

@@ -28,24 +28,18 @@ juce::String localeNameToDisplayLanguage (const juce::String& localeName)
         .replaceCharacter ('_', '-');
 }
 
-// The framework's parser of localised strings reads past the end of text that is not well-formed
-// UTF-8, so a damaged file is refused before it gets there. UTF-16 files (with their byte-order mark)
-// are converted by the framework and checked the same way.
+// The framework's text decoding reads past the end of a file that holds only a byte-order mark, and
+// its parser of localised strings past the end of text that is not well-formed: the bytes are decoded
+// with checks, and a damaged file gives no text.
 juce::String readTranslationText (const juce::File& file)
 {
     juce::MemoryBlock data;
+    juce::String text;
 
-    if (! file.loadFileAsData (data) || data.isEmpty())
+    if (! file.loadFileAsData (data) || ! Utf8Text::decodeFileText (data.getData(), data.getSize(), text))
         return {};
 
-    const auto* bytes = static_cast<const unsigned char*> (data.getData());
-    const bool utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
-
-    if (! utf16 && ! Utf8Text::isWellFormed (std::string (static_cast<const char*> (data.getData()), data.getSize())))
-        return {};
-
-    const auto text = juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
-    return Utf8Text::isWellFormed (text.toStdString()) ? text : juce::String();
+    return text;
 }
 
 // Where the framework's parser looks for the closing quote from start on (a backslash escapes a

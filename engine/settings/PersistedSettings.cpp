@@ -1,5 +1,6 @@
 #include "engine/settings/PersistedSettings.h"
 
+#include "engine/core/SafeXmlReader.h"
 #include "engine/core/Utf8Text.h"
 #include "engine/settings/ApplicationDataFolders.h"
 
@@ -80,9 +81,9 @@ juce::File PersistedSettings::getPropertiesFileLocation (const juce::String& sui
     return ApplicationDataFolders::getMakerFolder (false).getChildFile (fileName);
 }
 
-std::unique_ptr<juce::PropertiesFile> PersistedSettings::createPropertiesFile (const juce::String& suiteName, int majorVersion)
+std::unique_ptr<SettingsFile> PersistedSettings::createPropertiesFile (const juce::String& suiteName, int majorVersion)
 {
-    return std::make_unique<juce::PropertiesFile> (getPropertiesFileLocation (suiteName, majorVersion),
+    return std::make_unique<SettingsFile> (getPropertiesFileLocation (suiteName, majorVersion),
                                                    getPropertiesFileOptions (suiteName, majorVersion));
 }
 
@@ -166,7 +167,8 @@ void PersistedSettings::saveSettings (juce::PropertySet& file, const juce::Strin
 
 void PersistedSettings::loadSettings (const juce::PropertySet& file, const juce::String& keyName, PropertyContainer& settings, const std::list<SettingsKey>& keys)
 {
-    if (const auto element = file.getXmlValue (keyName))
+    // Not the set's getXmlValue: that hands the stored text to the framework's parser.
+    if (const auto element = SafeXmlReader::parse (file.getValue (keyName), {}))
         applySettingsXml (*element, settings, keys);
 }
 } // namespace vexo

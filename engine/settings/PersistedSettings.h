@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/PropertyContainer.h"
+#include "engine/settings/SettingsFile.h"
 #include "engine/settings/SettingsKey.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -37,8 +38,9 @@ public:
     /** Where the file lives: always a direct child of the per-user maker folder. */
     static juce::File getPropertiesFileLocation (const juce::String& suiteName, int majorVersion);
 
-    /** Opens (reads) the file; a missing or unreadable one starts empty. */
-    static std::unique_ptr<juce::PropertiesFile> createPropertiesFile (const juce::String& suiteName, int majorVersion);
+    /** Opens (reads) the file; a missing or damaged one starts empty, and a damaged one is kept
+        (see SettingsFile). */
+    static std::unique_ptr<SettingsFile> createPropertiesFile (const juce::String& suiteName, int majorVersion);
 
     /** The processor name with every blank replaced by "-", followed by "-Settings". */
     static juce::String getUISettingsKeyName (const juce::String& processorName);

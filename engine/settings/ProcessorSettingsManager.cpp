@@ -239,6 +239,12 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& preset)
     if (processorId.isNotEmpty() && ! isAcceptedProcessorId (processorId))
         return false;
 
+    // Decoded before anything is reset as well: damaged binary data refuses the whole preset.
+    const auto* customData = PresetDocument::findChild (preset, customDataTag);
+    std::vector<audio::CustomDataEntry> customDataEntries;
+    if (customData != nullptr && ! readCustomDataEntries (*customData, customDataEntries))
+        return false;
+
     resetToDefaults();
 
     if (handlePresetXml (preset))
@@ -253,8 +259,8 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& preset)
     applyParameterSettings (*parameterSettings);
     processor->notifyStateRestored();
 
-    if (const auto* customData = PresetDocument::findChild (preset, customDataTag))
-        applyCustomDataXml (*customData);
+    if (auto* target = customDataOf (processor); target != nullptr && customData != nullptr)
+        target->setCustomData (customDataEntries);
 
     return true;
 }
@@ -271,7 +277,12 @@ void ProcessorSettingsManager::applyParameterSettings (const juce::XmlElement& p
         if (index < 0 || ! processor->hasParameter (index))
             continue;
 
-        const auto value = parameter->getDoubleAttribute (valueAttribute, 0.0);
+        // A value that names no number ("nan", or thousands of digits) keeps the parameter at its default.
+        double value = 0.0;
+        if (parameter->hasAttribute (valueAttribute)
+            && ! PresetDocument::parseNumber (parameter->getStringAttribute (valueAttribute), value))
+            continue;
+
         processor->setParameterValueAsGesture (index, PresetDocument::toFloat (value));
     }
 }
@@ -302,24 +313,29 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createCustomDataXml(
 bool ProcessorSettingsManager::applyCustomDataXml (const juce::XmlElement& customData)
 {
     auto* target = customDataOf (processor);
-
-    if (target == nullptr)
-        return false;
-
     std::vector<audio::CustomDataEntry> entries;
 
+    if (target == nullptr || ! readCustomDataEntries (customData, entries))
+        return false;
+
+    return target->setCustomData (entries);
+}
+
+bool ProcessorSettingsManager::readCustomDataEntries (const juce::XmlElement& customData,
+                                                      std::vector<audio::CustomDataEntry>& entries)
+{
     for (const auto* child : customData.getChildIterator())
     {
         juce::MemoryBlock block;
         if (child->hasAttribute (binaryDataAttribute)
-            && ! block.fromBase64Encoding (child->getStringAttribute (binaryDataAttribute)))
-            block.reset();
+            && ! PresetDocument::decodeBinaryData (child->getStringAttribute (binaryDataAttribute), block))
+            return false;
 
         entries.push_back ({ child->getTagName().toStdString(),
                              std::make_shared<files::MemoryStream> (block.getData(), block.getSize()) });
     }
 
-    return target->setCustomData (entries);
+    return true;
 }
 
 bool ProcessorSettingsManager::savePresetFile (const juce::File& file)

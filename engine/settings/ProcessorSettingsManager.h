@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/audio/CustomDataEntry.h"
 #include "engine/audio/Uuid.h"
 #include "engine/files/MemoryStream.h"
 #include "engine/settings/PresetEntry.h"
@@ -119,10 +120,13 @@ public:
 
     /** Applies a preset document. A document without "ParameterSettings", or one that belongs to
         another processor (or whose "processor-id" cannot be read), changes nothing and gives false.
-        Otherwise every parameter is reset and then set from the document. */
+        So does one whose custom data cannot be decoded. Otherwise every parameter is reset and then
+        set from the document. */
     bool applyPresetXml (const juce::XmlElement& preset);
 
     std::unique_ptr<juce::XmlElement> createCustomDataXml();
+    /** Hands the decoded entries to the processor's custom data; false, with nothing changed, for a
+        processor without custom data or when an entry's "binaryData" is damaged. */
     bool applyCustomDataXml (const juce::XmlElement& customData);
 
     /** Writes the current state as a preset file; on success the file's name becomes the current name. */
@@ -161,6 +165,7 @@ private:
     void notifyPresetChanged();
     bool isAcceptedProcessorId (const juce::String& text) const;
     void applyParameterSettings (const juce::XmlElement& parameterSettings);
+    static bool readCustomDataEntries (const juce::XmlElement& customData, std::vector<audio::CustomDataEntry>& entries);
 
     audio::BaseAudioProcessor* processor = nullptr;
     std::list<Listener*> listeners;

@@ -1,8 +1,10 @@
 #include "engine/core/GlobalProperties.h"
 #include "engine/core/TranslateHook.h"
+#include "engine/core/Utf8Text.h"
 #include "engine/settings/Localization.h"
 #include "engine/settings/LocalizationSetup.h"
 #include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/DamagedCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,12 @@ TEST_F (LocalizationSetupTest, DamagedOrHostileInputLeavesTextsUnchanged)
         bytesOf ("\"Off\"\n"),                        // no translation after the text
         bytesOf ("\"Off"),                            // no closing quote
         bytesOf ("\"Off\\\" = Aus\n"),               // the closing quote escaped
+        bytesOf ("\xef\xbb\xbf"),                     // only the UTF-8 byte-order mark
+        bytesOf ("\xff\xfe"),                         // only the UTF-16 one
+        bytesOf ("\xff\xfe\"\0O\0f\0f\0\"\0 \0=\0 \0\"\0A\0\""), // UTF-16 with an odd byte count
+        bytesOf ("\xff\xfe\"\0O\0f\0f\0\"\0=\0\"\0\x3d\xd8\"\0"), // UTF-16 with a lone surrogate
+        bytesOf ("\"Off\" = \"\xc0\xaf\"\n"),          // an overlong form
+        bytesOf ("\"Off\" = \"\xed\xa0\x80\"\n"),      // a surrogate in UTF-8
     };
 
     propertiesFile.setValue ("UI-Language", "de");
@@ -269,6 +277,28 @@ TEST_F (LocalizationSetupTest, TranslationFilesMayCarryAByteOrderMark)
     ASSERT_TRUE (file.replaceWithData (utf8WithMark.data(), utf8WithMark.size()));
     LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
     EXPECT_EQ ("Arr\xc3\xaat", localization::translateText ("Off"));
+}
+
+TEST_F (LocalizationSetupTest, MutationsOfATranslationFileGiveSafeTexts)
+{
+    const std::string good = "\xef\xbb\xbf" "language: German\ncountries: de at ch\n\n"
+                             "\"Off\" = \"Aus\"\n\"On\" = \"Ein\"\n\"Ceiling\" = \"Obergrenze \\\"dB\\\"\"\n"
+                             "\"Look-ahead time\" = \"Vorschau (\xc2\xb5s) \xe2\x86\x92 \xf0\x9f\x8e\x9a\"\n";
+    auto copies = vexo::test::damagedCopiesOf (good, 2);
+    const auto inserted = vexo::test::copiesWithInsertionsOf (good, 256);
+    copies.insert (copies.end(), inserted.begin(), inserted.end());
+
+    propertiesFile.setValue ("UI-Language", "de");
+    const auto file = writeTranslations ("Zentil", "Zentil_de.loc", {});
+
+    for (const auto& copy : copies)
+    {
+        ASSERT_TRUE (file.replaceWithData (copy.data(), copy.size()));
+        LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
+
+        for (const auto* text : { "Off", "On", "Ceiling", "Look-ahead time", "Release" })
+            EXPECT_TRUE (vexo::Utf8Text::isWellFormed (localization::translateText (text)));
+    }
 }
 
 TEST_F (LocalizationSetupTest, SetUpAgainWhileOtherThreadsTranslate)

@@ -95,7 +95,7 @@ TEST_F (PersistedSettingsTest, FileLivesInTheMakerFolderOfTheUserFolderAndIsWrit
     EXPECT_EQ (juce::String ("de"), reopened->getValue ("UI-Language"));
 }
 
-TEST_F (PersistedSettingsTest, DamagedFileStartsEmptyAndIsReplacedOnSave)
+TEST_F (PersistedSettingsTest, DamagedFileStartsEmptyAndIsKeptAsideOnSave)
 {
     const auto location = PersistedSettings::getPropertiesFileLocation ("Orbelle", 1);
     ASSERT_TRUE (location.getParentDirectory().createDirectory());
@@ -112,6 +112,8 @@ TEST_F (PersistedSettingsTest, DamagedFileStartsEmptyAndIsReplacedOnSave)
     }
 
     EXPECT_EQ (juce::String ("fr"), PersistedSettings::createPropertiesFile ("Orbelle", 1)->getValue ("UI-Language"));
+    EXPECT_EQ (location.getSiblingFile ("Orbelle.prop.damaged").loadFileAsString(),
+               "<PROPERTIES><VALUE name=\"UI-Language\" val=\"de\"/><VAL");
 }
 
 TEST_F (PersistedSettingsTest, UISettingsAreOneChildPerHeldKeyInKeyOrder)

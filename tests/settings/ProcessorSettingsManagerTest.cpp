@@ -1,4 +1,5 @@
 #include "engine/core/Utf8Text.h"
+#include "engine/settings/PresetDocument.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "tests/settings/ScopedEnvironment.h"
 #include "tests/settings/TestProcessors.h"
@@ -192,8 +193,9 @@ TEST_F (SettingsManagerTest, PresetDocumentsAreReadLenientlyWhereSafe)
         { "any tag with an id", "<Other id=\" +4x\" value=\"2.5\"/>", { { 4, 2.5f } } },
         { "absurd values", "<Parameter id=\"0\" value=\"1e400\"/><Parameter id=\"1\" value=\"-1e39\"/>"
                            "<Parameter id=\"2\" value=\"nan\"/><Parameter id=\"3\" value=\"abc\"/>"
-                           "<Parameter id=\"6\" value=\"3.7\"/>",
-          { { 0, 30.0f }, { 1, -30.0f }, { 3, 1.0f }, { 6, 4.0f } } },
+                           "<Parameter id=\"6\" value=\"3.7\"/><Parameter id=\"4\" value=\"1e999999999999999999\"/>"
+                           "<Parameter id=\"5\" value=\"-1e-999999999\"/>",
+          { { 0, 30.0f }, { 1, -30.0f }, { 3, 1.0f }, { 6, 4.0f }, { 4, 10.0f }, { 5, 0.0f } } },
     };
 
     for (const auto& row : rows)
@@ -222,17 +224,29 @@ TEST_F (SettingsManagerTest, RefusedPresetsChangeNothing)
         "<Preset><Other/></Preset>",
         "this is not xml",
         "",
+        // Damaged or hostile documents, each refused before anything is reset.
+        "<Preset><ParameterSettings><?pi?>x</ParameterSettings></Preset>",
+        "<!DOCTYPE Preset [<Preset>" + juce::String::repeatedString ("<a>", 350000) + "</Preset>",
+        "<Preset a=\"x><ParameterSettings>" + juce::String::repeatedString ("<a>", 350000) + "</ParameterSettings></Preset>",
+        "<Preset>" + juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000) + "</Preset>",
+        presetText (parameters).replace ("<CustomData/>", "<CustomData><curve binaryData=\"4294967296.AAAA\"/></CustomData>"),
+        presetText (parameters).replace ("<CustomData/>", "<CustomData><curve binaryData=\"-1.AAAA\"/></CustomData>"),
     };
 
     for (const auto& text : rows)
     {
-        SCOPED_TRACE (text);
+        SCOPED_TRACE (text.substring (0, 120));
         ObservedProduct product;
         product.setValues (changedValues);
         const auto file = userFolder.getChildFile ("bad.xml");
         writePreset (file, text);
 
         EXPECT_FALSE (product.loadPresetFile (file, {}));
+        // Pasted as text instead of loaded from a file.
+        if (const auto pasted = vexo::PresetDocument::parse (text))
+        {
+            EXPECT_FALSE (product.applyPresetXml (*pasted));
+        }
         EXPECT_EQ (product.values(), changedValues);
         EXPECT_EQ (product.getCurrentPresetName(), "Reset");
         EXPECT_TRUE (product.names.names.isEmpty());
@@ -509,7 +523,11 @@ TEST_F (SettingsManagerTest, DamagedPresetFilesAreRefusedWholeOrReadSafely)
     const std::string bytes (static_cast<const char*> (saved.getData()), saved.getSize());
     const auto damagedFile = userFolder.getChildFile ("Damaged.xml");
 
-    for (const auto& damaged : vexo::test::damagedCopiesOf (bytes, 16))
+    auto copies = vexo::test::damagedCopiesOf (bytes, 16);
+    const auto inserted = vexo::test::copiesWithInsertionsOf (bytes, 256);
+    copies.insert (copies.end(), inserted.begin(), inserted.end());
+
+    for (const auto& damaged : copies)
     {
         product.setValues (otherValues);
         product.setCurrentPresetName ("current");

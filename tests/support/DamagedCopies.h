@@ -40,4 +40,37 @@ inline std::vector<std::string> damagedCopiesOf (const std::string& bytes, std::
 
     return copies;
 }
+
+/** Copies with something inserted, the same on every run: at random places, runs of random bytes, and
+    pieces that mean something to a parser of text or XML (markup openers, quotes, a byte-order mark,
+    the start of a multi-byte character, a zero byte). */
+inline std::vector<std::string> copiesWithInsertionsOf (const std::string& bytes, int count = 128)
+{
+    static const std::string pieces[] = {
+        "<", ">", "</", "/>", "<a>", "<?", "?>", "<?pi?>", "<!--", "<!DOCTYPE a [", "<!ENTITY e \"x\">", "]",
+        "<![CDATA[", "]]>", "\"", "'", "&", "&amp;", "&#0;", "&#xD800;", "=", "\r\n", "\\", "\xef\xbb\xbf",
+        "\xff\xfe", "\xc3", "\xe2\x82", "\xf0\x9f\x8e", std::string (1, '\0'),
+    };
+
+    std::mt19937 random (20261218u);
+    std::vector<std::string> copies;
+
+    for (int index = 0; index < count; ++index)
+    {
+        auto copy = bytes;
+        const auto at = copy.empty() ? 0 : random() % (copy.size() + 1);
+        std::string inserted;
+
+        if (index % 2 == 0)
+            inserted = pieces[random() % (sizeof (pieces) / sizeof (pieces[0]))];
+        else
+            for (auto length = 1 + random() % 16; length > 0; --length)
+                inserted += static_cast<char> (random() & 0xff);
+
+        copy.insert (at, inserted);
+        copies.push_back (std::move (copy));
+    }
+
+    return copies;
+}
 } // namespace vexo::test
