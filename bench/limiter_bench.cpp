@@ -21,7 +21,7 @@
 #include "engine/dsp/SignalFunctions.h"
 #include "engine/dsp/SignalQueue.h"
 #include "engine/dsp/SlidingFilter.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <sys/resource.h>
 

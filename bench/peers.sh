@@ -12,7 +12,7 @@
 # Usage: bench/peers.sh [build-dir] [runs]
 #   build-dir: a configured build tree (default build/limiter); limiter_bench is built if missing
 #   runs:      runs per tool, the median is reported (default 3)
-# Packages: x42-plugins lv2file ffmpeg (tools/setup.sh all); perf optional.
+# Packages: x42-plugins lv2file ffmpeg (tools/setup.sh bench); perf optional.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +23,7 @@ dpl='http://gareus.org/oss/lv2/dpl#stereo'
 balance='http://gareus.org/oss/lv2/balance'
 
 for tool in lv2file ffmpeg /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh all)" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh bench)" >&2; exit 2; }
 done
 [[ -x $bench ]] || cmake --build "$build" --target limiter_bench >/dev/null
 

@@ -3,7 +3,7 @@
 // Run: build/<dir>/bench/signal_bench
 #include "engine/dsp/Delay.h"
 #include "engine/dsp/SlidingFilter.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,3 +1,23 @@
+# Link-time optimisation in release builds. Every object carries both the compiler's intermediate form and
+# machine code ("fat"): the plug-in modules and the benchmarks link with LTO, in parallel (vexo_link_with_lto),
+# while tests and tools link the machine code directly instead of optimising JUCE once more for each binary.
+# Not in sanitizer builds: there the link would instrument code generated at link time (target_clones
+# resolvers among it) that must stay uninstrumented.
+add_library(vexo_lto_objects INTERFACE)
+if(NOT VEXO_SANITIZE)
+    target_compile_options(vexo_lto_objects INTERFACE "$<$<CONFIG:Release>:-flto=auto;-ffat-lto-objects>")
+    # GCC's linker plugin optimises intermediate code it finds unless told not to.
+    target_link_options(vexo_lto_objects INTERFACE
+        "$<$<AND:$<CONFIG:Release>,$<NOT:$<BOOL:$<TARGET_PROPERTY:VEXO_LINK_WITH_LTO>>>>:-fno-lto>")
+endif()
+
+function(vexo_link_with_lto target)
+    if(NOT VEXO_SANITIZE)
+        set_target_properties(${target} PROPERTIES VEXO_LINK_WITH_LTO ON)
+        target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-flto=auto>)
+    endif()
+endfunction()
+
 # JUCE's modules are compiled once into one static library that the engine, the host glue, the editors,
 # the plug-in modules and the tests link. Module sources travel as INTERFACE sources of JUCE's targets,
 # so they are linked PRIVATE here and the resulting compile definitions and include paths are re-exported
@@ -18,11 +38,7 @@ function(vexo_add_juce_library target)
         PUBLIC
             juce::juce_recommended_config_flags)
 
-    # Link-time optimisation for release builds. Not in sanitizer builds: there the link would instrument code
-    # generated at link time (target_clones resolvers among it) that must stay uninstrumented.
-    if(NOT VEXO_SANITIZE)
-        target_link_libraries(${target} PUBLIC juce::juce_recommended_lto_flags)
-    endif()
+    target_link_libraries(${target} PUBLIC vexo_lto_objects)
 
     # Debian's JUCE decodes images with the system libpng and libjpeg; juce_add_* targets link them, so a plain
     # executable over this library must too.

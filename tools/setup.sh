@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs the Debian packages that building (build), testing (test) or the peer benchmarks (bench) need.
 # Idempotent: packages already present are skipped; apt-get update runs at most once per call.
 set -euo pipefail
 
+# What building the modules needs; the main command (tools/run.sh) installs only these.
 build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev lv2-dev
-                libgtest-dev libgmock-dev libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev
-                fonts-roboto-unhinted)
-test_packages=(locales xvfb xauth x11-utils x11-apps imagemagick ardour qemu-user)
+                libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev fonts-roboto-unhinted)
+# The tests: GoogleTest, a display for editor windows, Ardour as a third-party host, an emulator for the generic
+# code paths, a German locale.
+test_packages=(libgtest-dev libgmock-dev locales xvfb xauth x11-utils x11-apps imagemagick ardour qemu-user)
+# Side-by-side runs with open-source peers (bench/peers.sh).
 bench_packages=(x42-plugins lv2file ffmpeg)
 
 wanted=("${build_packages[@]}")
 case "${1:-all}" in
     build) ;;
     test) wanted+=("${test_packages[@]}") ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
     all) wanted+=("${test_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [build|test|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [build|test|bench|all]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -31,6 +35,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The tests check that numbers keep their decimal point under a host's German locale.
-if [ "${1:-all}" != build ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if { [ "${1:-all}" = test ] || [ "${1:-all}" = all ]; } && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -7,7 +7,7 @@
 #include "engine/audio/ProcessorParameter.h"
 #include "engine/audio/Uuid.h"
 #include "engine/core/PropertyContainer.h"
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Variant.h"
-#include "engine/settings/Language.h"
+#include "engine/core/Language.h"
 
 #include <list>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "engine/dsp/NumericHelpers.h"
 #include "engine/dsp/RealFftPrimitives.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <new>
 #include <stdexcept>

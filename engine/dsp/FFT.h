@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 
 #include <complex>
 

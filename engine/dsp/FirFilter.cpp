@@ -1,9 +1,9 @@
 #include "engine/dsp/FirFilter.h"
 
 #include "engine/dsp/ConvolutionKernels.h"
-#include "engine/dsp/EmptySignal.h"
+#include "engine/audio/EmptySignal.h"
 #include "engine/dsp/NumericHelpers.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/FFT.h"
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 #include "engine/dsp/SignalQueue.h"
 
 #include <complex>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/HannSmootherKernels.h"
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 
 #include <array>
 #include <vector>

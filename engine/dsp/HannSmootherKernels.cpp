@@ -1,6 +1,6 @@
 #include "engine/dsp/HannSmootherKernels.h"
 
-#include "engine/dsp/CloneTargets.h"
+#include "engine/audio/CloneTargets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
 #include "engine/dsp/SignalFunctions.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,8 @@
 #include "engine/dsp/SignalRecycler.h"
 #include "engine/dsp/SlidingFilter.h"
 
+#include <VexoIdentity.h>
+
 #include <atomic>
 #include <list>
 #include <memory>
@@ -71,7 +73,7 @@ public:
         but are kept out of the level detection. */
     Signal<float> process (const Signal<float>& input, bool bypassed) override;
 
-    std::string getName() override { return "Zentil"; }
+    std::string getName() override { return identity::productName; }
 
     /** Output writers receive the limited signal, gain writers the smoothed gain, at the input rate.
         Adding appends (no duplicate check); removing removes every registration. Take the lock. */

@@ -2,8 +2,8 @@
 
 #include "engine/audio/RoundToNearest.h"
 #include "engine/dsp/ConvolutionKernels.h"
-#include "engine/dsp/EmptySignal.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/EmptySignal.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <algorithm>
 #include <cmath>

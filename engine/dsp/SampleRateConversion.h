@@ -2,7 +2,7 @@
 
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/audio/TypedProcessorParameter.h"
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 #include "engine/dsp/SignalQueue.h"
 #include "engine/dsp/SignalRecycler.h"
 

@@ -1,6 +1,6 @@
 #include "engine/dsp/SignalFunctions.h"
 
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "engine/dsp/SignalQueue.h"
 
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <algorithm>
 

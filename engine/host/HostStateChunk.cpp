@@ -3,8 +3,12 @@
 #include "engine/core/Utf8Text.h"
 #include "engine/files/BinaryInputStream.h"
 
+#include <VexoIdentity.h>
+
 namespace vexo
 {
+static_assert (HostStateChunk::makerCode == HostStateChunk::makeCode (identity::makerCode));
+
 std::int32_t HostStateChunk::packVersion (const juce::String& versionText)
 {
     juce::StringArray tokens;

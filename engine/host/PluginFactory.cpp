@@ -13,7 +13,7 @@ juce::AudioProcessor* PluginFactory::createPlugin()
                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 
     std::shared_ptr<audio::BaseAudioProcessor> processor = std::make_shared<audio::ZentilProcessor>();
-    return new ProcessorWrapper (std::move (processor), suiteName, productName, HostStateChunk::makeCode ("ZNTL"),
+    return new ProcessorWrapper (std::move (processor), suiteName, productName, HostStateChunk::makeCode (identity::productCode),
                                  versionText, -1, buses);
 }
 } // namespace vexo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VexoIdentity.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vexo
@@ -9,10 +10,10 @@ struct PluginFactory
 {
     PluginFactory() = delete;
 
-    static constexpr const char* versionText = "1.0.59";
-    static constexpr const char* productName = "Zentil";
+    static constexpr const char* versionText = identity::versionText;
+    static constexpr const char* productName = identity::productName;
     /** The product family whose members share one properties file. */
-    static constexpr const char* suiteName = "Orbelle";
+    static constexpr const char* suiteName = identity::suiteName;
 
     /** A new adapter around a new product processor, owned by the caller; every call is independent. */
     static juce::AudioProcessor* createPlugin();

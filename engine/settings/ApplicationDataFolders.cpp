@@ -1,5 +1,7 @@
 #include "engine/settings/ApplicationDataFolders.h"
 
+#include <VexoIdentity.h>
+
 #include "engine/core/Utf8Text.h"
 
 #include <cstdlib>
@@ -26,7 +28,7 @@ namespace
     }
 } // namespace
 
-const char* const ApplicationDataFolders::makerName = "Vexo Digital";
+const char* const ApplicationDataFolders::makerName = identity::makerName;
 
 juce::File ApplicationDataFolders::getUserFolder()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/settings/Language.h"
+#include "engine/core/Language.h"
 
 #include <string>
 

@@ -5,6 +5,8 @@
 #include "engine/files/MemoryStream.h"
 #include "engine/settings/PresetEntry.h"
 
+#include <VexoIdentity.h>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
@@ -172,7 +174,7 @@ private:
     std::shared_ptr<vexo::files::MemoryStream> alternateSnapshot;
     std::list<std::shared_ptr<vexo::files::MemoryStream>> undoStates, redoStates;
     std::list<Uuid> acceptedProcessorIds;
-    juce::String makerName { "Vexo Digital" };
+    juce::String makerName { identity::makerName };
     std::uint32_t snapshotFormatId[2] = { 0x0943473Eu, 0x8704AF4Au };
     int currentPresetIndex = 0;
     juce::String currentPresetName;

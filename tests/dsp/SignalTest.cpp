@@ -1,8 +1,10 @@
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 #include "tests/dsp/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <complex>
 #include <cstdint>
 #include <stdexcept>
@@ -162,6 +164,47 @@ TEST (Signal, HandlesOnTwoThreadsShareStorageSafely)
     block.multiplyBy (0.0f);
     for (const auto& copy : handedOn)
         ASSERT_EQ (copy.getReadPointer (1)[255], 355.0f);
+}
+
+// The hand-back: a copy goes to another thread, which reads it and lets go. Nothing else orders its reads before
+// this thread's next writes into the same storage but the acquire in makeUnique, which ThreadSanitizer checks.
+TEST (Signal, StorageThatAnotherThreadLetGoIsWrittenInPlaceAfterItsReads)
+{
+    constexpr int rounds = 200;
+    auto block = makeCountingSignal (2, 256);
+    const auto* ownSamples = block.getReadPointer (0);
+    Signal<float> handOff;
+    std::atomic<int> handedRound { -1 };
+    std::vector<double> sums (rounds, -1.0);
+
+    std::thread reader ([&] {
+        for (int round = 0; round < rounds; ++round)
+        {
+            while (handedRound.load (std::memory_order_acquire) != round)
+                std::this_thread::yield();
+            const Signal<float> copy = std::move (handOff);
+            double sum = 0.0;
+            for (int channel = 0; channel < copy.numChannels; ++channel)
+                for (int i = 0; i < copy.numSamples; ++i)
+                    sum += copy.getReadPointer (channel)[i];
+            sums[static_cast<size_t> (round)] = sum;
+        }
+    });
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        while (block.storage.use_count() > 1)
+            std::this_thread::yield();
+        for (int channel = 0; channel < 2; ++channel)
+            std::fill_n (block.getWritePointer (channel), 256, static_cast<float> (round));
+        handOff = block;
+        handedRound.store (round, std::memory_order_release);
+    }
+    reader.join();
+
+    EXPECT_EQ (block.getReadPointer (0), ownSamples); // never copied: every round wrote in place
+    for (int round = 0; round < rounds; ++round)
+        ASSERT_EQ (sums[static_cast<size_t> (round)], 512.0 * round) << "round " << round;
 }
 
 TEST (Signal, SetSizeForOverwriteReplacesSharedStorageInsteadOfCopyingIt)

@@ -1,5 +1,5 @@
-#include "engine/dsp/EmptySignal.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/EmptySignal.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <gtest/gtest.h>
 

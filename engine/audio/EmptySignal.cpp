@@ -1,6 +1,6 @@
-#include "engine/dsp/EmptySignal.h"
+#include "engine/audio/EmptySignal.h"
 
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 namespace vexo::audio
 {

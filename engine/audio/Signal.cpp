@@ -1,11 +1,12 @@
-#include "engine/dsp/Signal.h"
+#include "engine/audio/Signal.h"
 
-#include "engine/dsp/EmptySignal.h"
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/EmptySignal.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <algorithm>
 #include <atomic>
 #include <complex>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -36,6 +37,29 @@ void scaleElements (T* samples, int n, float gain) noexcept
     else
         primitives::multiplyByConstant (reinterpret_cast<float*> (samples), gain, reinterpret_cast<float*> (samples), 2 * n);
 }
+/** How many handles share the storage, read with acquire ordering, so that a holder that let go on another
+    thread has finished with the samples before the caller writes them. A relaxed read and a fence would order
+    it as well, but ThreadSanitizer does not follow fences; an acquire load on the count itself it does. */
+template <typename T>
+long acquireUseCount (const std::shared_ptr<T>& pointer) noexcept
+{
+#if defined(__GLIBCXX__)
+    // libstdc++'s ABI: a shared_ptr is the element pointer and the control-block pointer; the control block is
+    // a vtable pointer followed by the shared count, which every reference change updates atomically.
+    static_assert (sizeof (std::shared_ptr<T>) == 2 * sizeof (void*));
+    void* parts[2];
+    std::memcpy (parts, static_cast<const void*> (&pointer), sizeof (parts));
+    if (parts[1] == nullptr)
+        return 0;
+    const auto* sharedCount = reinterpret_cast<const _Atomic_word*> (static_cast<const char*> (parts[1]) + sizeof (void*));
+    return __atomic_load_n (sharedCount, __ATOMIC_ACQUIRE);
+#else
+    const long count = pointer.use_count();
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return count;
+#endif
+}
+
 template <typename To, typename From>
 Signal<To> convertSamples (const Signal<From>& x)
 {
@@ -92,17 +116,8 @@ Signal<T>& Signal<T>::operator= (Signal&& other) noexcept
 template <typename T>
 void Signal<T>::makeUnique()
 {
-    if (storage == nullptr)
-        return;
-
-    if (storage.use_count() > 1)
-    {
+    if (storage != nullptr && acquireUseCount (storage) > 1)
         storage = std::make_shared<SignalData<T>> (*storage);
-        return;
-    }
-
-    // The last other holder may have just let go on another thread: see its writes before ours.
-    std::atomic_thread_fence (std::memory_order_acquire);
 }
 
 template <typename T>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/SignalData.h"
+#include "engine/audio/SignalData.h"
 
 #include <cstddef>
 #include <memory>

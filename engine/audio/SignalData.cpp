@@ -1,6 +1,6 @@
-#include "engine/dsp/SignalData.h"
+#include "engine/audio/SignalData.h"
 
-#include "engine/dsp/VectorPrimitives.h"
+#include "engine/audio/VectorPrimitives.h"
 
 #include <algorithm>
 #include <complex>
