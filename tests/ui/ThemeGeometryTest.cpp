@@ -373,3 +373,44 @@ TEST (ModernThemeGeometry, TooltipOpensAwayFromTheNearestCorner)
     EXPECT_EQ (ModernTheme::getButtonTextArea (100, 30), juce::Rectangle<int> (4, 4, 92, 22));
     EXPECT_EQ (ModernTheme::getButtonTextArea (6, 6), juce::Rectangle<int> (4, 4, 0, 0));
 }
+
+TEST (SharedThemeGeometry, FontsFollowTheLanguageScale)
+{
+    struct Case { vexo::localization::Language language; float scale; };
+    for (const auto c : { Case { vexo::localization::English, 1.0f }, Case { vexo::localization::Dutch, 1.0f },
+                          Case { vexo::localization::SimplifiedChinese, 1.2f }, Case { vexo::localization::Japanese, 1.2f } })
+    {
+        DarkTheme dark (c.language);
+        ModernTheme modern (c.language);
+        juce::Label label ({}, "x");
+        label.setFont (juce::Font (14.0f));
+        juce::TextButton button;
+        juce::MenuBarComponent menuBar;
+
+        for (CommonTheme* theme : { static_cast<CommonTheme*> (&dark), static_cast<CommonTheme*> (&modern) })
+        {
+            EXPECT_NEAR (theme->getPopupMenuFont().getHeight(), 15.0f * c.scale, tolerance);
+            EXPECT_NEAR (theme->getMenuBarFont (menuBar, 0, "File").getHeight(), 15.0f * c.scale, tolerance);
+            EXPECT_NEAR (theme->getLabelFont (label).getHeight(), 14.0f * c.scale, tolerance);
+            EXPECT_NEAR (theme->getSubtitleFont().getHeight(), 17.0f * c.scale, tolerance);
+            EXPECT_NEAR (theme->getDefaultFontHeight(), 14.0f * c.scale, tolerance);
+        }
+        EXPECT_NEAR (modern.getTextButtonFont (button, 40).getHeight(), 15.0f * c.scale, tolerance);
+    }
+}
+
+TEST (SharedThemeGeometry, DefaultFontsResolveToTheBuiltInRobotoForWesternLanguages)
+{
+    DarkTheme dark (vexo::localization::German);
+    ModernTheme modern (vexo::localization::English);
+    for (juce::LookAndFeel* theme : { static_cast<juce::LookAndFeel*> (&dark), static_cast<juce::LookAndFeel*> (&modern) })
+    {
+        const auto regular = theme->getTypefaceForFont (juce::Font (14.0f));
+        const auto bold = theme->getTypefaceForFont (juce::Font (14.0f, juce::Font::bold));
+        ASSERT_NE (regular, nullptr);
+        ASSERT_NE (bold, nullptr);
+        EXPECT_EQ (regular->getName(), "Roboto");
+        EXPECT_EQ (bold->getName(), "Roboto");
+        EXPECT_EQ (bold->getStyle(), "Bold");
+    }
+}
