@@ -425,6 +425,9 @@ void DarkTheme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, in
                                   float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     const auto geometry = getRotarySliderGeometry (x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle);
+    if (geometry.radius <= 0.0f)
+        return; // too small for a knob
+
     const auto isEnabled = slider.isEnabled();
     const auto isOver = slider.isMouseOverOrDragging() && isEnabled;
 

@@ -230,3 +230,48 @@ TEST (ModernThemeRendering, HeaderDrawsOnlyItsTextAndMark)
     EXPECT_EQ (pixel (image, 380, 30), 0u);
     EXPECT_EQ (pixel (image, 56 + 4, 34 + 4), 0xff3080ffu) << "middle bar of the mark in the track colour";
 }
+
+TEST (SharedThemeRendering, TinyAndEmptyControlsDrawWithoutFault)
+{
+    // Integer divisions and radii derived from the size must survive sizes of nothing and next to nothing.
+    DarkTheme dark (vexo::localization::English);
+    ModernTheme modern (vexo::localization::English);
+    for (vexo::CommonTheme* theme : { static_cast<vexo::CommonTheme*> (&dark), static_cast<vexo::CommonTheme*> (&modern) })
+    {
+        for (const auto size : { 0, 1, 3, 5 })
+        {
+            juce::Slider slider;
+            slider.setSize (size, size);
+            juce::TextButton button ("x");
+            button.setSize (size, size);
+            juce::ToggleButton toggle;
+            toggle.setSize (size, size);
+            juce::ComboBox combo;
+            combo.setSize (size, size);
+            juce::ScrollBar scrollbar (true);
+            double progress = -1.0;
+            juce::ProgressBar progressBar (progress);
+
+            juce::Image image (juce::Image::ARGB, 8, 8, true);
+            juce::Graphics g (image);
+            theme->drawRotarySlider (g, 0, 0, size, size, 0.5f, 0.0f, 5.0f, slider);
+            for (const auto linear : { juce::Slider::LinearHorizontal, juce::Slider::LinearVertical,
+                                       juce::Slider::TwoValueHorizontal, juce::Slider::ThreeValueVertical })
+            {
+                theme->drawLinearSliderBackground (g, 0, 0, size, size, 0.0f, 0.0f, 0.0f, linear, slider);
+                theme->drawLinearSliderThumb (g, 0, 0, size, size, 0.0f, 0.0f, 0.0f, linear, slider);
+            }
+            theme->drawButtonBackground (g, button, juce::Colours::grey, true, true);
+            theme->drawToggleButton (g, toggle, false, false);
+            theme->drawComboBox (g, size, size, false, 0, 0, size, size, combo);
+            theme->drawScrollbarButton (g, scrollbar, size, size, 0, true, false, false);
+            theme->drawScrollbar (g, scrollbar, 0, 0, size, size, true, 0, size, false, false);
+            theme->drawProgressBar (g, progressBar, size, size, -1.0, "x");
+            theme->drawHeader (g, size, size, size, "Title", "Track", juce::Colours::red);
+            theme->drawPopupMenuItem (g, { 0, 0, size, size }, false, true, true, true, true, "Item", "Ctrl + A",
+                                      nullptr, nullptr);
+            theme->drawBackground (g, size, size);
+        }
+    }
+    SUCCEED();
+}
