@@ -126,9 +126,6 @@ public:
     /** Font of the header's subtitle (the host's track name). */
     juce::Font getSubtitleFont() const;
 
-    /** The power-switch symbol (black on transparency) drawn by toggle buttons without text. */
-    const juce::Drawable& getPowerIcon() const noexcept { return *powerIcon; }
-
     //==============================================================================
     // BaseTheme
     juce::Colour getShadowColour() const override;
