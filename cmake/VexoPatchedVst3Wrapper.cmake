@@ -1,0 +1,101 @@
+# JUCE 7.0.5's VST3 wrapper splits the state a host restores into the processor's chunk and its own record (the
+# bypass switch, behind "JUCEPrivateData") by a size field it never checks, and hands the record to a tree reader
+# that trusts every count in it: a damaged session crashes or hangs the host. The VST3 module therefore compiles a
+# copy of the wrapper, made here, whose setStateInformation asks vexo::Vst3WrapperRecord where the parts lie and
+# whether the record is safe to read. Each replaced text must be found exactly once, so a JUCE update that moves
+# it stops the configuration instead of building the unchecked wrapper.
+
+set(VEXO_VST3_WRAPPER_SOURCE_DIR ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
+set(VEXO_VST3_WRAPPER_DIR ${CMAKE_CURRENT_BINARY_DIR}/patched-vst3-wrapper)
+
+function(vexo_replace_once variable original replacement)
+    string(FIND "${${variable}}" "${original}" first)
+    string(FIND "${${variable}}" "${original}" last REVERSE)
+    if(first EQUAL -1 OR NOT first EQUAL last)
+        message(FATAL_ERROR "The VST3 wrapper of this JUCE (${JUCE_VERSION}) differs from the one patched here: "
+                            "the text to replace was not found exactly once:\n${original}")
+    endif()
+    string(REPLACE "${original}" "${replacement}" result "${${variable}}")
+    set(${variable} "${result}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${VEXO_VST3_WRAPPER_SOURCE_DIR}/VST3/juce_VST3_Wrapper.cpp vexo_wrapper)
+
+# The copy lives outside the module folder: its own relative includes go through the module path instead.
+foreach(header juce_CheckSettingMacros juce_IncludeSystemHeaders juce_IncludeModuleHeaders juce_WindowsHooks
+               juce_LinuxMessageThread)
+    vexo_replace_once(vexo_wrapper "#include \"../utility/${header}.h\""
+                                   "#include <juce_audio_plugin_client/utility/${header}.h>")
+endforeach()
+
+vexo_replace_once(vexo_wrapper "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n" [=[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+#include "engine/host/Vst3WrapperRecord.h"
+]=])
+
+vexo_replace_once(vexo_wrapper [=[
+        auto size = (uint64) sizeAsInt;
+
+        // Check if this data was written with a newer JUCE version
+        // and if it has the JUCE private data magic code at the end
+        auto jucePrivDataIdentifierSize = std::strlen (kJucePrivateDataIdentifier);
+
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+]=] [=[
+        // The record's size field and its tree come from the host's file: checked before either is used. A
+        // record that cannot be read is left out (the bypass switch stays as it is); the chunk is still read.
+        const auto parts = vexo::Vst3WrapperRecord::locate (data, (size_t) jmax (0, sizeAsInt));
+
+        if (parts.recordSize > 0 && vexo::Vst3WrapperRecord::isReadableTree (parts.record, parts.recordSize))
+            setJucePrivateStateInformation (parts.record, static_cast<int> (parts.recordSize));
+
+        if (parts.chunkSize > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (parts.chunkSize));
+]=])
+
+# Written through configure_file so that an unchanged copy keeps its time stamp and nothing rebuilds.
+file(WRITE ${VEXO_VST3_WRAPPER_DIR}/VST3/juce_VST3_Wrapper.cpp.in "${vexo_wrapper}")
+configure_file(${VEXO_VST3_WRAPPER_DIR}/VST3/juce_VST3_Wrapper.cpp.in ${VEXO_VST3_WRAPPER_DIR}/VST3/juce_VST3_Wrapper.cpp
+               COPYONLY)
+configure_file(${VEXO_VST3_WRAPPER_SOURCE_DIR}/juce_audio_plugin_client_VST3.cpp
+               ${VEXO_VST3_WRAPPER_DIR}/juce_audio_plugin_client_VST3.cpp COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VEXO_VST3_WRAPPER_SOURCE_DIR}/VST3/juce_VST3_Wrapper.cpp)
+
+# The VST3 target takes its wrapper from JUCE's interface target for the format: swap the unit there.
+get_target_property(vexo_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+set(vexo_vst3_original_unit ${VEXO_VST3_WRAPPER_SOURCE_DIR}/juce_audio_plugin_client_VST3.cpp)
+list(FIND vexo_vst3_client_sources ${vexo_vst3_original_unit} vexo_vst3_unit_index)
+if(vexo_vst3_unit_index EQUAL -1)
+    message(FATAL_ERROR "juce_audio_plugin_client_VST3 does not compile ${vexo_vst3_original_unit}: "
+                        "the patched VST3 wrapper cannot take its place")
+endif()
+list(REMOVE_AT vexo_vst3_client_sources ${vexo_vst3_unit_index})
+list(APPEND vexo_vst3_client_sources ${VEXO_VST3_WRAPPER_DIR}/juce_audio_plugin_client_VST3.cpp)
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${vexo_vst3_client_sources})
