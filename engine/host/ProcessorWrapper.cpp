@@ -6,10 +6,13 @@
 #include "engine/host/HostStateChunk.h"
 #include "engine/host/ParameterWrapper.h"
 #include "engine/host/ScopedFlushToZero.h"
+#include "engine/settings/Localization.h"
 #include "engine/settings/LocalizationSetup.h"
 #include "engine/settings/PersistedSettings.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsKey.h"
+#include "ui/DarkTheme.h"
+#include "ui/ModernTheme.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +29,25 @@ ProcessorSettingsManager* asSettingsManager (audio::BaseAudioProcessor& processo
 {
     return dynamic_cast<ProcessorSettingsManager*> (&processor);
 }
+
+/** The suite's modern look for its own product, the dark look for every other. */
+std::unique_ptr<juce::LookAndFeel> createTheme (const juce::String& productName, localization::Language language)
+{
+    if (productName == "Vexo Digital Tessil")
+        return std::make_unique<ModernTheme> (language);
+    return std::make_unique<DarkTheme> (language);
+}
 } // namespace
+
+void ProcessorWrapper::releaseSharedTheme()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (&desktop.getDefaultLookAndFeel() == sharedTheme.get())
+        desktop.setDefaultLookAndFeel (nullptr);
+    sharedTheme.reset();
+    // Resolved typefaces are cached process-wide; the theme's must not outlive it.
+    juce::Typeface::clearTypefaceCache();
+}
 
 ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> processorToWrap,
                                     const juce::String& suite, const juce::String& product, int code,
@@ -39,8 +60,9 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
       versionString (version),
       processor (std::move (processorToWrap))
 {
-    // The theme belongs to the editor code; until an editor exists the slot stays empty and the
-    // framework's default look-and-feel is used.
+    // Before the localisation set-up below: the theme keeps the language known when it is created.
+    if (sharedTheme == nullptr)
+        sharedTheme = createTheme (productName, localization::getCurrentLanguage());
     ++numInstances;
 
     try
@@ -67,7 +89,8 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
     {
         // No destructor runs for a half-built adapter: undo what would outlive it.
         processor->removeListener (this);
-        --numInstances;
+        if (--numInstances == 0)
+            releaseSharedTheme();
         throw;
     }
 }
@@ -80,7 +103,7 @@ ProcessorWrapper::~ProcessorWrapper()
     processor->removeListener (this);
 
     if (--numInstances == 0)
-        sharedTheme.reset();
+        releaseSharedTheme();
 }
 
 ParameterWrapper* ProcessorWrapper::getParameterWrapper (int parameterIndex) const
@@ -371,7 +394,13 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
 //==============================================================================
 juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
 {
-    juce::Desktop::getInstance().setDefaultLookAndFeel (sharedTheme.get());
+    auto& desktop = juce::Desktop::getInstance();
+    if (&desktop.getDefaultLookAndFeel() != sharedTheme.get())
+    {
+        desktop.setDefaultLookAndFeel (sharedTheme.get());
+        // Typefaces resolved under the previous default are cached process-wide; resolve them again.
+        juce::Typeface::clearTypefaceCache();
+    }
     // The editor adapter comes with the editor code; until then the host shows its generic controls.
     return nullptr;
 }

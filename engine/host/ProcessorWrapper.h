@@ -129,6 +129,9 @@ private:
     void clearLatencyQueues();
     void reportLatency (int newTotalLatency);
     int getMainOutputChannelCount() const;
+    /** Deletes the shared theme, stops JUCE using it as the default look-and-feel and drops the typefaces
+        JUCE cached through it. */
+    static void releaseSharedTheme();
 
     std::unique_ptr<SettingsFile> propertiesFile;
     juce::String productName;

@@ -138,7 +138,6 @@ TEST_F (ProcessorWrapperTest, ReadsAndStoresTheUiLanguageInThePropertiesFile)
     }
     makeWrapper (processor);
     EXPECT_EQ (vexo::localization::getCurrentLanguage(), vexo::localization::TraditionalChinese);
-    EXPECT_EQ (ProcessorWrapper::sharedTheme, nullptr);
 
     vexo::localization::setCurrentLanguage ("de");
     wrapper.reset();
