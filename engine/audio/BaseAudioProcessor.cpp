@@ -129,6 +129,27 @@ void BaseAudioProcessor::resetParameter (int index)
         setParameterValueAsGesture (index, parameter->getDefaultValue());
 }
 
+bool BaseAudioProcessor::beginParameterGesture (int index)
+{
+    auto* parameter = parameterAt (index);
+    if (parameter == nullptr || parameter->gestureActive)
+        return false;
+
+    parameter->gestureActive = true;
+    callListeners ([index] (Listener& listener) { listener.parameterGestureBegan (index); });
+    return true;
+}
+
+void BaseAudioProcessor::endParameterGesture (int index)
+{
+    auto* parameter = parameterAt (index);
+    if (parameter == nullptr || ! parameter->gestureActive)
+        return;
+
+    parameter->gestureActive = false;
+    callListeners ([index] (Listener& listener) { listener.parameterGestureEnded (index); });
+}
+
 ParameterInfo BaseAudioProcessor::getParameterInfo (int index)
 {
     const auto* parameter = hasParameter (index) ? parameterAt (index) : nullptr;

@@ -93,6 +93,17 @@ public:
     /** Sets the parameter's default as a gesture; throws std::out_of_range outside the vector. */
     virtual void resetParameter (int index);
 
+    /** Opens the change gesture of an editor control on parameter index: unless one is open already
+        (another control on the same parameter holds it), marks it open and tells the listeners
+        parameterGestureBegan. Returns whether this call opened it; false without a parameter.
+        Message thread only. */
+    bool beginParameterGesture (int index);
+
+    /** Closes the open gesture of parameter index and tells the listeners parameterGestureEnded. Without
+        an open gesture nothing happens, so that two controls sharing one gesture announce one end.
+        Message thread only. */
+    void endParameterGesture (int index);
+
     /** The parameter's description, or the default record (isValid false) without a parameter. */
     virtual ParameterInfo getParameterInfo (int index);
 

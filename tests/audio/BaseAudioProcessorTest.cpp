@@ -142,6 +142,35 @@ TEST_F (BaseAudioProcessorTest, GesturesFrameTheChange)
     EXPECT_EQ (log, (std::vector<std::string> { "began 2", "ended 2" }));
 }
 
+TEST_F (BaseAudioProcessorTest, ControlGesturesOpenOnceAndCloseOnce)
+{
+    // Two controls on one parameter: the second finds the gesture open and announces nothing; the
+    // first end closes it and a second end has nothing left to close.
+    EXPECT_TRUE (processor.beginParameterGesture (0));
+    EXPECT_FALSE (processor.beginParameterGesture (0));
+    processor.setParameterValue (0, -6.0f, nullptr, true);
+    processor.endParameterGesture (0);
+    processor.endParameterGesture (0);
+    EXPECT_EQ (log, (std::vector<std::string> { "began 0", "value 0 -6.000000", "ended 0" }));
+
+    // Open gestures of different parameters are independent; the next gesture opens again.
+    log.clear();
+    EXPECT_TRUE (processor.beginParameterGesture (0));
+    EXPECT_TRUE (processor.beginParameterGesture (4));
+    processor.endParameterGesture (4);
+    processor.endParameterGesture (0);
+    EXPECT_EQ (log, (std::vector<std::string> { "began 0", "began 4", "ended 4", "ended 0" }));
+
+    // An index without parameter, inside or outside the vector, opens nothing and never throws.
+    log.clear();
+    for (int index : { 2, -1, 5 })
+    {
+        EXPECT_FALSE (processor.beginParameterGesture (index));
+        EXPECT_NO_THROW (processor.endParameterGesture (index));
+    }
+    EXPECT_TRUE (log.empty());
+}
+
 TEST_F (BaseAudioProcessorTest, IndexesOutsideTheVectorThrowWithoutOpeningAGesture)
 {
     for (int index : { -1, 5, 1000 })
