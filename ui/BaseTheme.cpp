@@ -3,6 +3,8 @@
 #include "VexoUiBinaryData.h"
 #include "engine/settings/ApplicationDataFolders.h"
 
+#include <limits>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -38,7 +40,7 @@ juce::Typeface::Ptr loadTypeface (const juce::String& fileName, juce::Typeface::
         return fallback;
 
     const auto length = stream->getTotalLength();
-    if (length <= 0)
+    if (length <= 0 || length > std::numeric_limits<int>::max())
         return fallback;
 
     juce::HeapBlock<char> buffer (static_cast<size_t> (length));
