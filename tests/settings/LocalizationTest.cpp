@@ -293,7 +293,7 @@ TEST_F (LocalizationSetupTest, MutationsOfATranslationFileGiveSafeTexts)
 
     for (const auto& copy : copies)
     {
-        ASSERT_TRUE (file.replaceWithData (copy.data(), copy.size()));
+        ASSERT_TRUE (vexo::test::writeQuickly (file.getFullPathName().toStdString(), copy));
         LocalizationSetup::setupLocalization (propertiesFile, "Zentil", processorProperties, "en");
 
         for (const auto* text : { "Off", "On", "Ceiling", "Look-ahead time", "Release" })

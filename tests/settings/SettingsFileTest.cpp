@@ -27,10 +27,9 @@ protected:
 
     std::unique_ptr<SettingsFile> open() const { return std::make_unique<SettingsFile> (file, options); }
 
-    // The framework deletes a file that it is told to fill with nothing.
     void write (const std::string& bytes) const
     {
-        ASSERT_TRUE (bytes.empty() ? file.deleteFile() && file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (vexo::test::writeQuickly (file.getFullPathName().toStdString(), bytes));
     }
 
     static std::string bytesOf (const juce::File& source)

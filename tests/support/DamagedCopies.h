@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ inline std::vector<std::string> damagedCopiesOf (const std::string& bytes, std::
     }
 
     return copies;
+}
+
+/** Writes bytes over a file without waiting for the disk (the framework's writers sync each file), so
+    that sweeps over many damaged copies stay quick. */
+inline bool writeQuickly (const std::string& path, const std::string& bytes)
+{
+    std::ofstream stream (path, std::ios::binary | std::ios::trunc);
+    stream.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+    return static_cast<bool> (stream);
 }
 
 /** Copies with something inserted, the same on every run: at random places, runs of random bytes, and
