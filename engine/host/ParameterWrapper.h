@@ -44,6 +44,8 @@ public:
     int getNumSteps() const override;
     bool isDiscrete() const override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    /** Reads back every text getText shows (numbers with or without the unit, the words of switches and
+        choices) and plain numbers; a text that is neither keeps the current value. */
     float getValueForText (const juce::String& text) const override;
     bool isAutomatable() const override;
     bool isMetaParameter() const override;
@@ -55,6 +57,9 @@ public:
     void channelLayoutsChanged (const audio::ChannelLayout& input, const audio::ChannelLayout& output) override;
 
 private:
+    /** The processor's text for a value in the parameter's own unit, without trailing blanks. */
+    juce::String textOfValue (float value, int maximumStringLength) const;
+
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     int parameterIndex;
     float rangeStart = 0.0f;

@@ -1,7 +1,12 @@
 #include "engine/host/ParameterWrapper.h"
+#include "engine/host/PluginFactory.h"
 #include "tests/host/TestProcessor.h"
+#include "tests/host/WrapperFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
 
 namespace
 {
@@ -133,4 +138,122 @@ TEST_F (ParameterWrapperTest, SharesOwnershipAndUnregistersWhenDeleted)
     EXPECT_TRUE (weak.expired());
 }
 
+// Text entry on the real product's nine host parameters, as a host uses it: the text shown for a value
+// must read back to the value shown, with or without its unit.
+class ProductParameterTextTest : public vexo::test::WrapperFixture
+{
+protected:
+    std::unique_ptr<juce::AudioProcessor> plugin { vexo::PluginFactory::createPlugin() };
+
+    juce::AudioProcessorParameter& parameter (const juce::String& name)
+    {
+        for (auto* candidate : plugin->getParameters())
+            if (candidate->getName (100) == name)
+                return *candidate;
+        ADD_FAILURE() << "no parameter " << name;
+        return *plugin->getParameters()[0];
+    }
+};
+
+TEST_F (ProductParameterTextTest, EveryShownTextReadsBackToTheValueItShows)
+{
+    const float values[] = { 0.0f, 0.013f, 0.25f, 1.0f / 3.0f, 0.5f, 0.777f, 0.99f, 1.0f };
+    ASSERT_EQ (plugin->getParameters().size(), 9);
+
+    for (auto* host : plugin->getParameters())
+        for (const auto value : values)
+        {
+            const auto text = host->getText (value, 0);
+            SCOPED_TRACE (host->getName (100) + " at " + juce::String (value) + ": \"" + text + "\"");
+            EXPECT_EQ (text, text.trim());
+            EXPECT_EQ (host->getText (host->getValueForText (text), 0), text);
+
+            const auto label = host->getLabel();
+            if (label.isNotEmpty())
+            {
+                ASSERT_TRUE (text.endsWith (" " + label));
+                const auto number = text.dropLastCharacters (label.length()).trim();
+                EXPECT_EQ (host->getText (host->getValueForText (number), 0), text);
+                EXPECT_EQ (host->getText (host->getValueForText (number + label.toUpperCase()), 0), text);
+            }
+        }
+}
+
+TEST_F (ProductParameterTextTest, ReadsWordsNumbersAndUnitsAndKeepsTheValueForNonsense)
+{
+    struct Case
+    {
+        const char* parameter;
+        const char* text;
+        const char* expectedText; // what the value read shows
+    };
+    // Defaults: output level -1 dB, oversampling 4, Auto-Release on.
+    const Case cases[] = {
+        { "Auto-Release", "Off", "Off" },
+        { "Auto-Release", " on ", "On" },
+        { "Auto-Release", "0", "Off" },
+        { "Auto-Release", "maybe", "On" },
+        { "Oversampling", "4", "4" },
+        { "Oversampling", "2", "2" },
+        { "Oversampling", "2.6", "3" },
+        { "Output level", "-6.5 dB", "-6.50 dB" },
+        { "Output level", "-6.5dB", "-6.50 dB" },
+        { "Output level", "-6,5", "-6.50 dB" },
+        { "Output level", "\xe2\x88\x92" "3", "-3.00 dB" }, // typographic minus
+        { "Output level", "+0", "0.00 dB" },
+        { "Output level", "12 dB", "0.00 dB" }, // beyond the range: the nearest end
+        { "Output level", "-1e3", "-32.00 dB" },
+        { "Output level", "loud", "-1.00 dB" },
+        { "Output level", "", "-1.00 dB" },
+        { "Output level", "-6 ms", "-1.00 dB" },
+        { "Output level", "1e999999999", "-1.00 dB" },
+        { "Output level", "nan", "-1.00 dB" },
+        { "Output level", "-inf", "-1.00 dB" },
+        { "Output level", "1,000.5", "-1.00 dB" },
+        { "Attack time", "2.5", "2.50 ms" },
+        { "Peak channel linking", "75 %", "75.0 %" },
+        { "Peak channel linking", "75%", "75.0 %" },
+    };
+
+    for (const auto& textCase : cases)
+    {
+        auto& host = parameter (textCase.parameter);
+        EXPECT_EQ (host.getText (host.getValueForText (juce::String::fromUTF8 (textCase.text)), 0), textCase.expectedText)
+            << textCase.parameter << " \"" << textCase.text << "\"";
+    }
+}
+
+TEST_F (ProductParameterTextTest, ShowsNoTrailingBlankWithoutAUnit)
+{
+    EXPECT_EQ (parameter ("Oversampling").getText (1.0f, 0), "4");
+    EXPECT_EQ (parameter ("Auto-Release").getText (1.0f, 0), "On");
+    EXPECT_EQ (parameter ("Output level").getText (0.5f, 0), "-16.00 dB");
+}
+
+TEST_F (ProductParameterTextTest, ReadsNumbersTheSameUnderALocaleWithADecimalComma)
+{
+    // Hosts may switch the C and C++ locales of the whole process.
+    const std::string previousC = std::setlocale (LC_ALL, nullptr);
+    const auto previousCpp = std::locale();
+    try
+    {
+        std::locale::global (std::locale ("de_DE.UTF-8"));
+    }
+    catch (const std::runtime_error&)
+    {
+        GTEST_SKIP() << "no German locale installed";
+    }
+
+    auto& attack = parameter ("Attack time");
+    const auto fromPoint = attack.getValueForText ("2.5 ms");
+    const auto fromComma = attack.getValueForText ("2,5 ms");
+    const auto shown = attack.getText (fromPoint, 0);
+
+    std::locale::global (previousCpp);
+    std::setlocale (LC_ALL, previousC.c_str());
+
+    EXPECT_FLOAT_EQ (fromPoint, (2.5f - 0.01f) / 499.99f);
+    EXPECT_FLOAT_EQ (fromComma, fromPoint);
+    EXPECT_EQ (shown, "2.50 ms");
+}
 } // namespace
