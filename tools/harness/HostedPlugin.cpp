@@ -1,31 +1,12 @@
 #include "tools/harness/HostedPlugin.h"
 
+#include "tools/harness/ProductChunk.h"
 #include "tools/harness/Vst2SpeakerArrangement.h"
 
 namespace vexo::harness
 {
 namespace
 {
-// The JUCE VST3 wrapper appends its own record to the plug-in's chunk: 8 zero bytes, the record, the record's
-// size as int64 and this marker.
-constexpr const char* privateDataMarker = "JUCEPrivateData";
-
-juce::MemoryBlock withoutWrapperRecord (const juce::MemoryBlock& state)
-{
-    const auto markerLength = std::strlen (privateDataMarker);
-    const auto size = state.getSize();
-    const auto* bytes = static_cast<const char*> (state.getData());
-
-    if (size < markerLength + 16 || std::memcmp (bytes + size - markerLength, privateDataMarker, markerLength) != 0)
-        return state;
-
-    const auto recordSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - markerLength - 8);
-    if (recordSize + markerLength + 16 > size)
-        return state;
-
-    return { bytes, size - markerLength - 16 - recordSize };
-}
-
 bool parsesAsNumber (const juce::String& text)
 {
     return text.trim().isNotEmpty() && text.trim().containsOnly ("0123456789.-+eE");
@@ -103,6 +84,16 @@ bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
 {
     release();
     return instance->setBusesLayout (layout);
+}
+
+bool HostedPlugin::useMainLayout (const juce::AudioChannelSet& channels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channels);
+    layout.outputBuses.add (channels);
+    return acceptsLayout (layout) && setLayout (layout)
+           && instance->getTotalNumInputChannels() == channels.size()
+           && instance->getTotalNumOutputChannels() == channels.size();
 }
 
 void HostedPlugin::prepare()
@@ -232,6 +223,23 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::AudioBuffer<float>& i
     return output;
 }
 
+juce::AudioBuffer<float> HostedPlugin::renderAligned (const juce::AudioBuffer<float>& input, bool bypassed)
+{
+    const auto latency = juce::jmax (0, getReportedLatency());
+    const auto length = input.getNumSamples();
+
+    juce::AudioBuffer<float> flushed (input.getNumChannels(), length + latency);
+    flushed.clear();
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        flushed.copyFrom (channel, 0, input, channel, 0, length);
+
+    const auto rendered = render (flushed, bypassed);
+    juce::AudioBuffer<float> output (rendered.getNumChannels(), length);
+    for (int channel = 0; channel < rendered.getNumChannels(); ++channel)
+        output.copyFrom (channel, 0, rendered, channel, latency, length);
+    return output;
+}
+
 int HostedPlugin::measureLatency (bool bypassed)
 {
     prepare();
@@ -266,6 +274,27 @@ void HostedPlugin::setState (const juce::MemoryBlock& state)
     instance->setStateInformation (state.getData(), (int) state.getSize());
 }
 
+bool HostedPlugin::loadState (const juce::MemoryBlock& state, juce::String& error)
+{
+    const auto chunk = extractProductChunk (state, isVst2());
+    if (chunk.isEmpty())
+    {
+        error = isVst2() ? "not a VST2 state (an fxb bank or fxp program with a chunk)"
+                         : "not a VST3 state (a \"VST3PluginState\" with a component state)";
+        return false;
+    }
+
+    const auto damage = describeChunkDamage (chunk, getProductChunk());
+    if (damage.isNotEmpty())
+    {
+        error = "not a state of " + instance->getName() + ": " + damage;
+        return false;
+    }
+
+    setState (state);
+    return true;
+}
+
 juce::MemoryBlock HostedPlugin::getProductChunk()
 {
     juce::MemoryBlock chunk;
@@ -275,11 +304,7 @@ juce::MemoryBlock HostedPlugin::getProductChunk()
         return chunk;
     }
 
-    const auto state = getState();
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
-    return withoutWrapperRecord (chunk);
+    return extractProductChunk (getState(), false);
 }
 
 void HostedPlugin::setProductChunk (const juce::MemoryBlock& chunk)

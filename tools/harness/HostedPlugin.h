@@ -31,6 +31,8 @@ public:
         prepared. VST2 has one bus each way: more buses are refused without asking. */
     bool acceptsLayout (const juce::AudioProcessor::BusesLayout& layout);
     bool setLayout (const juce::AudioProcessor::BusesLayout& layout);
+    /** Gives the main input and output this channel set when the plug-in takes it; false leaves it unchanged. */
+    bool useMainLayout (const juce::AudioChannelSet& channels);
 
     void prepare();
     void release();
@@ -49,12 +51,19 @@ public:
     /** Processes a whole signal in blocks of the block size; the output has the output channel count and the same
         length (the latency is not compensated). Prepare first. */
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, bool bypassed);
+    /** Renders the signal followed by silence as long as the reported latency and drops the first latency
+        samples, as an offline render does: the output lines up with the input, is as long, and keeps its tail.
+        Prepare first. */
+    juce::AudioBuffer<float> renderAligned (const juce::AudioBuffer<float>& input, bool bypassed);
     /** Prepares afresh, sends an impulse and returns where the largest output sample lies, or -1 for silence. */
     int measureLatency (bool bypassed = false);
 
     /** The host's whole state of the instance, in the hosting format's own form. */
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
+    /** Hands over a state that getState saved, after checking that it is one of this plug-in in this format;
+        false with the reason in error otherwise, and the plug-in never sees it. */
+    bool loadState (const juce::MemoryBlock& state, juce::String& error);
     /** The plug-in's own chunk, without what the format wrapper adds around it. */
     juce::MemoryBlock getProductChunk();
     void setProductChunk (const juce::MemoryBlock& chunk);

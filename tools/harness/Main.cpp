@@ -1,10 +1,14 @@
 // vexo-host: loads a VST3 or VST2 module the way a host does and lists, renders, measures or stores its state.
+// Exit status: 0 done, 1 failed (files, module, state), 2 the command line is wrong.
 
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/TestSignal.h"
 #include "tools/harness/WavFile.h"
 
+#include <charconv>
+#include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -13,53 +17,178 @@ const char* usage =
     "  params   <module>                    list the parameters\n"
     "  programs <module>                    list the program names\n"
     "  latency  <module>                    reported latency and latency measured with an impulse\n"
-    "  render   <module> <in.wav> <out.wav> process a WAV file; prints peaks and latency\n"
+    "  render   <module> <in.wav> <out.wav> process a WAV file at its own rate; the output lines up with the\n"
+    "                                       input (latency removed, tail kept); prints peaks and latency\n"
     "  state    <module> <file>             save the state after the options below were applied\n"
-    "  generate <out.wav>                   write a hot stereo test signal\n"
-    "options: --rate <Hz> (48000)  --block <samples> (512)  --set \"<parameter>=<value>\" (repeatable)\n"
-    "         --bypass  --load-state <file>  --save-state <file>  --seconds <s> (5)  --peak-db <dB> (12)\n";
+    "  generate <out.wav>                   write a hot test signal\n"
+    "options: --rate <Hz> (render: the file's rate, else 48000)  --block <samples> (512)\n"
+    "         --set \"<parameter>=<value>\" (repeatable)  --bypass  --load-state <file>  --save-state <file>\n"
+    "         --seconds <s> (5)  --peak-db <dB> (12)  --channels <n> (2)  --help\n"
+    "exit status: 0 done, 1 failed, 2 wrong command line\n";
+
+constexpr int failed = 1;
+constexpr int wrongCommandLine = 2;
+
+struct Command
+{
+    const char* name;
+    int numArguments;
+    const char* arguments;
+};
+
+const Command commands[] = {
+    { "params", 1, "<module>" },         { "programs", 1, "<module>" },
+    { "latency", 1, "<module>" },        { "render", 3, "<module> <in.wav> <out.wav>" },
+    { "state", 2, "<module> <file>" },   { "generate", 1, "<out.wav>" },
+};
 
 struct Options
 {
     juce::StringArray positional;
-    double sampleRate = 48000.0;
+    std::optional<double> sampleRate;
     int blockSize = 512;
     juce::StringArray settings;
     bool bypassed = false;
     juce::String loadState, saveState;
     double seconds = 5.0;
     float peakDecibels = 12.0f;
+    int numChannels = 2;
+    bool help = false;
+
+    double rateOr (double fallback) const { return sampleRate.value_or (fallback); }
 };
 
-bool parseOptions (int argc, char** argv, Options& options)
+/** A whole number or a decimal number with a point, nothing around it; read the same in every locale. */
+template <typename Number>
+std::optional<Number> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    Number value {};
+    const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+    if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size())
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>)
+        if (! std::isfinite (value))
+            return std::nullopt;
+    return value;
+}
+
+/** Reads the command line; the message of a usage error when it is wrong, else empty. */
+juce::String parseOptions (int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i)
     {
         const juce::String argument (argv[i]);
-        const auto next = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+        if (! argument.startsWith ("--"))
+        {
+            options.positional.add (argument);
+            continue;
+        }
+
+        if (argument == "--help")
+        {
+            options.help = true;
+            continue;
+        }
+        if (argument == "--bypass")
+        {
+            options.bypassed = true;
+            continue;
+        }
+
+        const bool takesValue = argument == "--rate" || argument == "--block" || argument == "--set"
+                                || argument == "--load-state" || argument == "--save-state"
+                                || argument == "--seconds" || argument == "--peak-db" || argument == "--channels";
+        if (! takesValue)
+            return "unknown option " + argument;
+        if (i + 1 >= argc)
+            return argument + " needs a value";
+        const juce::String value (argv[++i]);
+
+        // Each check names the option and the range it takes.
+        const auto number = [&] (double low, double high) -> std::optional<double>
+        {
+            const auto parsed = parseNumber<double> (value);
+            if (parsed && *parsed >= low && *parsed <= high)
+                return parsed;
+            return std::nullopt;
+        };
+        const auto wholeNumber = [&] (int low, int high) -> std::optional<int>
+        {
+            const auto parsed = parseNumber<int> (value);
+            if (parsed && *parsed >= low && *parsed <= high)
+                return parsed;
+            return std::nullopt;
+        };
+        const auto bad = [&] (const juce::String& expected)
+        { return argument + " takes " + expected + ", not \"" + value + "\""; };
 
         if (argument == "--rate")
-            options.sampleRate = next().getDoubleValue();
+        {
+            options.sampleRate = number (1000.0, 768000.0);
+            if (! options.sampleRate)
+                return bad ("a sample rate from 1000 to 768000 Hz");
+        }
         else if (argument == "--block")
-            options.blockSize = next().getIntValue();
-        else if (argument == "--set")
-            options.settings.add (next());
-        else if (argument == "--bypass")
-            options.bypassed = true;
-        else if (argument == "--load-state")
-            options.loadState = next();
-        else if (argument == "--save-state")
-            options.saveState = next();
+        {
+            const auto block = wholeNumber (1, 65536);
+            if (! block)
+                return bad ("a block size from 1 to 65536 samples");
+            options.blockSize = *block;
+        }
         else if (argument == "--seconds")
-            options.seconds = next().getDoubleValue();
+        {
+            const auto seconds = number (0.001, 3600.0);
+            if (! seconds)
+                return bad ("a duration from 0.001 to 3600 seconds");
+            options.seconds = *seconds;
+        }
         else if (argument == "--peak-db")
-            options.peakDecibels = next().getFloatValue();
-        else if (argument.startsWith ("--"))
-            return false;
+        {
+            const auto peak = number (-100.0, 60.0);
+            if (! peak)
+                return bad ("a level from -100 to 60 dB");
+            options.peakDecibels = (float) *peak;
+        }
+        else if (argument == "--channels")
+        {
+            const auto channels = wholeNumber (1, 8);
+            if (! channels)
+                return bad ("a channel count from 1 to 8");
+            options.numChannels = *channels;
+        }
+        else if (argument == "--set")
+        {
+            if (! value.contains ("=") || value.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+                return bad ("\"<parameter>=<value>\"");
+            options.settings.add (value);
+        }
+        else if (value.isEmpty())
+        {
+            return bad ("a file name");
+        }
         else
-            options.positional.add (argument);
+        {
+            (argument == "--load-state" ? options.loadState : options.saveState) = value;
+        }
     }
-    return options.positional.size() >= 2 && options.sampleRate > 0.0 && options.blockSize > 0;
+
+    if (options.help)
+        return {};
+    if (options.positional.isEmpty())
+        return "no command given";
+
+    for (const auto& command : commands)
+        if (options.positional[0] == command.name)
+        {
+            const auto given = options.positional.size() - 1;
+            if (given < command.numArguments)
+                return juce::String (command.name) + " needs " + command.arguments;
+            if (given > command.numArguments)
+                return "unexpected argument \"" + options.positional[command.numArguments + 1] + "\"";
+            return {};
+        }
+    return "unknown command \"" + options.positional[0] + "\"";
 }
 
 juce::File fileArgument (const juce::String& path)
@@ -72,16 +201,22 @@ juce::String decibelText (float magnitude)
     return juce::String (juce::Decibels::gainToDecibels (magnitude, -200.0f), 2) + " dBFS";
 }
 
-int fail (const juce::String& message)
+void note (const juce::String& message)
 {
     std::cerr << "vexo-host: " << message << "\n";
-    return 1;
+}
+
+int fail (const juce::String& message)
+{
+    note (message);
+    return failed;
 }
 
 /** Loads the module and applies --load-state and --set, in that order. */
-std::unique_ptr<vexo::harness::HostedPlugin> loadConfigured (const Options& options, juce::String& error)
+std::unique_ptr<vexo::harness::HostedPlugin> loadConfigured (const Options& options, double sampleRate,
+                                                             juce::String& error)
 {
-    auto plugin = vexo::harness::HostedPlugin::load (fileArgument (options.positional[1]), options.sampleRate,
+    auto plugin = vexo::harness::HostedPlugin::load (fileArgument (options.positional[1]), sampleRate,
                                                      options.blockSize, error);
     if (plugin == nullptr)
         return nullptr;
@@ -89,25 +224,25 @@ std::unique_ptr<vexo::harness::HostedPlugin> loadConfigured (const Options& opti
     if (options.loadState.isNotEmpty())
     {
         juce::MemoryBlock state;
-        if (! fileArgument (options.loadState).loadFileAsData (state))
+        if (! fileArgument (options.loadState).existsAsFile() || ! fileArgument (options.loadState).loadFileAsData (state))
         {
-            error = "cannot read state file " + options.loadState;
+            error = "--load-state: cannot read " + options.loadState;
             return nullptr;
         }
-        plugin->setState (state);
+        if (! plugin->loadState (state, error))
+        {
+            error = "--load-state: " + options.loadState + " is " + error;
+            return nullptr;
+        }
     }
 
     for (const auto& setting : options.settings)
-    {
-        if (! setting.contains ("="))
-        {
-            error = "expected <parameter>=<value>: " + setting;
-            return nullptr;
-        }
         if (! plugin->setParameterFromText (setting.upToFirstOccurrenceOf ("=", false, false).trim(),
                                             setting.fromFirstOccurrenceOf ("=", false, false).trim(), error))
+        {
+            error = "--set: " + error;
             return nullptr;
-    }
+        }
 
     return plugin;
 }
@@ -116,53 +251,103 @@ bool saveStateIfAsked (vexo::harness::HostedPlugin& plugin, const juce::String& 
 {
     if (path.isEmpty())
         return true;
-    if (fileArgument (path).replaceWithData (plugin.getState().getData(), plugin.getState().getSize()))
+    const auto state = plugin.getState();
+    if (fileArgument (path).replaceWithData (state.getData(), state.getSize()))
         return true;
     error = "cannot write state file " + path;
     return false;
 }
 
-int render (vexo::harness::HostedPlugin& plugin, const Options& options)
+/** The speaker layout the plug-in runs for a file with these channels, or nothing when it takes none that fits:
+    the file's own layout, else the usual one of its channel count. */
+std::optional<juce::AudioChannelSet> chooseLayout (vexo::harness::HostedPlugin& plugin,
+                                                   const juce::AudioChannelSet& fileChannels, int numChannels)
 {
-    if (options.positional.size() < 4)
-        return fail (usage);
+    for (const auto& candidate : { fileChannels, juce::AudioChannelSet::canonicalChannelSet (numChannels) })
+        if (candidate.size() == numChannels && plugin.useMainLayout (candidate))
+            return candidate;
+    return std::nullopt;
+}
 
+struct QuietLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+int render (const Options& options)
+{
     juce::String error;
-    juce::AudioBuffer<float> input;
-    double fileRate = 0.0;
-    if (! vexo::harness::readWavFile (fileArgument (options.positional[2]), input, fileRate, error))
-        return fail (error);
-    if (! juce::approximatelyEqual (fileRate, options.sampleRate))
-        return fail ("the file's rate is " + juce::String (fileRate) + " Hz; pass --rate " + juce::String (fileRate));
-
-    plugin.prepare();
-    const auto output = plugin.render (input, options.bypassed);
-    const auto latency = plugin.getReportedLatency();
-    if (! vexo::harness::writeWavFile (fileArgument (options.positional[3]), output, options.sampleRate, error)
-        || ! saveStateIfAsked (plugin, options.saveState, error))
+    vexo::harness::WavContents input;
+    if (! vexo::harness::readWavFile (fileArgument (options.positional[2]), input, error))
         return fail (error);
 
-    std::cout << "input peak:       " << decibelText (vexo::harness::peakMagnitude (input)) << "\n"
+    const auto sampleRate = options.rateOr (input.sampleRate);
+    if (! juce::approximatelyEqual (sampleRate, input.sampleRate))
+        note ("processing at " + juce::String (sampleRate) + " Hz as asked; the file's rate is "
+              + juce::String (input.sampleRate) + " Hz (samples taken as they are, not resampled)");
+
+    auto plugin = loadConfigured (options, sampleRate, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    const auto numChannels = input.samples.getNumChannels();
+    auto signal = input.samples;
+    bool mixToMono = false;
+    if (! chooseLayout (*plugin, input.channels, numChannels).has_value())
+    {
+        if (numChannels != 1 || ! plugin->useMainLayout (juce::AudioChannelSet::stereo()))
+            return fail ("the module takes no layout of " + juce::String (numChannels) + " channels ("
+                         + input.channels.getDescription() + "); nothing was written");
+
+        // As a host does on a mono track with a stereo-only plug-in: the same signal on both inputs.
+        note ("the module takes no mono layout: the mono input was fed to both inputs of its stereo layout and "
+              "the output is the mean of its two output channels");
+        signal.setSize (2, signal.getNumSamples(), true);
+        signal.copyFrom (1, 0, signal, 0, 0, signal.getNumSamples());
+        mixToMono = true;
+    }
+
+    plugin->prepare();
+    const auto latency = plugin->getReportedLatency();
+    auto output = plugin->renderAligned (signal, options.bypassed);
+    if (mixToMono)
+    {
+        output.addFrom (0, 0, output, 1, 0, output.getNumSamples());
+        output.setSize (1, output.getNumSamples(), true);
+        output.applyGain (0.5f);
+    }
+
+    // Samples one to one with the input, so the output carries the input's rate.
+    if (! vexo::harness::writeWavFile (fileArgument (options.positional[3]), output, input.sampleRate, error,
+                                       input.channels)
+        || ! saveStateIfAsked (*plugin, options.saveState, error))
+        return fail (error);
+
+    std::cout << "input peak:       " << decibelText (vexo::harness::peakMagnitude (input.samples)) << "\n"
               << "output peak:      " << decibelText (vexo::harness::peakMagnitude (output)) << "\n"
-              << "reported latency: " << latency << " samples\n";
+              << "reported latency: " << latency << " samples (removed from the output)\n";
     return 0;
 }
 
 int run (const Options& options)
 {
     const auto& command = options.positional[0];
+    constexpr double defaultRate = 48000.0;
     juce::String error;
 
     if (command == "generate")
     {
-        const auto signal = vexo::harness::makeHotTestSignal (options.sampleRate, options.seconds,
-                                                              options.peakDecibels);
-        if (! vexo::harness::writeWavFile (fileArgument (options.positional[1]), signal, options.sampleRate, error))
+        const auto rate = options.rateOr (defaultRate);
+        const auto signal = vexo::harness::makeHotTestSignal (rate, options.seconds, options.peakDecibels,
+                                                              options.numChannels);
+        if (! vexo::harness::writeWavFile (fileArgument (options.positional[1]), signal, rate, error))
             return fail (error);
         return 0;
     }
+    if (command == "render")
+        return render (options);
 
-    auto plugin = loadConfigured (options, error);
+    auto plugin = loadConfigured (options, options.rateOr (defaultRate), error);
     if (plugin == nullptr)
         return fail (error);
 
@@ -186,27 +371,38 @@ int run (const Options& options)
                   << "measured latency: " << plugin->measureLatency (options.bypassed) << " samples\n";
         return 0;
     }
-    if (command == "render")
-        return render (*plugin, options);
-    if (command == "state")
-    {
-        if (options.positional.size() < 3 || ! saveStateIfAsked (*plugin, options.positional[2], error))
-            return fail (error.isEmpty() ? juce::String (usage) : error);
-        return 0;
-    }
-    return fail (usage);
+    // state
+    if (! saveStateIfAsked (*plugin, options.positional[2], error))
+        return fail (error);
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     Options options;
-    if (! parseOptions (argc, argv, options))
+    const auto problem = parseOptions (argc, argv, options);
+    if (options.help && problem.isEmpty())
+    {
+        std::cout << usage;
+        return 0;
+    }
+    if (argc < 2)
     {
         std::cerr << usage;
-        return 2;
+        return wrongCommandLine;
+    }
+    if (problem.isNotEmpty())
+    {
+        std::cerr << "vexo-host: " << problem << " (vexo-host --help lists commands and options)\n";
+        return wrongCommandLine;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return run (options);
+    // JUCE's VST2 host logs every load to stderr, where only this program's own messages belong.
+    QuietLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    const auto status = run (options);
+    juce::Logger::setCurrentLogger (nullptr);
+    return status;
 }

@@ -4,14 +4,14 @@
 
 namespace vexo::harness
 {
-juce::AudioBuffer<float> makeHotTestSignal (double sampleRate, double seconds, float peakDecibels)
+juce::AudioBuffer<float> makeHotTestSignal (double sampleRate, double seconds, float peakDecibels, int numChannels)
 {
     const auto length = juce::jmax (1, (int) (sampleRate * seconds));
-    juce::AudioBuffer<float> signal (2, length);
+    juce::AudioBuffer<float> signal (juce::jmax (1, numChannels), length);
     const auto twoPi = juce::MathConstants<double>::twoPi;
     const auto burstSpacing = (int) (sampleRate / 4);
 
-    for (int channel = 0; channel < 2; ++channel)
+    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
     {
         auto* samples = signal.getWritePointer (channel);
         const double phase = 0.3 * channel;

@@ -4,7 +4,8 @@
 
 namespace vexo::harness
 {
-/** A stereo programme-like signal that stays loud and peaks at peakDecibels over full scale: a low tone and a
-    mid tone, decaying bursts every quarter second, and a different phase per channel. */
-juce::AudioBuffer<float> makeHotTestSignal (double sampleRate, double seconds, float peakDecibels);
+/** A programme-like signal (stereo unless told) that stays loud and peaks at peakDecibels over full scale: a low
+    tone and a mid tone, decaying bursts every quarter second, and a different phase per channel. */
+juce::AudioBuffer<float> makeHotTestSignal (double sampleRate, double seconds, float peakDecibels,
+                                            int numChannels = 2);
 } // namespace vexo::harness
