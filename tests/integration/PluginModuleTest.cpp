@@ -155,6 +155,55 @@ TEST_P (PluginModuleTest, ParametersHaveTheProductsNamesUnitsRangesDefaultsAndFl
     }
 }
 
+// A VST3 host turns texts back into values through the module (typed values, automation lanes showing texts);
+// every text a parameter shows must read back to the value it shows. VST2 has no call that turns a text into a
+// value, so there the texts shown at each value must be those the VST3 module shows.
+TEST_P (PluginModuleTest, EveryParameterTextReadsBackToItsValue)
+{
+    // No value exactly halfway between two steps: VST2 shows a text only by setting the value, and the module
+    // keeps the current value for a change of half a step.
+    const float values[] = { 0.0f, 0.013f, 0.25f, 1.0f / 3.0f, 0.55f, 0.777f, 1.0f };
+    juce::String error;
+    auto reference = HostedPlugin::load (modulePath ("VST3"), sampleRate, blockSize, error);
+    ASSERT_NE (reference, nullptr) << error;
+
+    for (const auto& expected : expectedParameters)
+    {
+        auto* parameter = plugin->findParameter (expected.name);
+        auto* referenceParameter = reference->findParameter (expected.name);
+        ASSERT_NE (parameter, nullptr) << expected.name;
+        ASSERT_NE (referenceParameter, nullptr) << expected.name;
+
+        for (const auto value : values)
+        {
+            const auto text = vexo::harness::parameterTextAt (plugin->getInstance(), *parameter, value);
+            SCOPED_TRACE (juce::String (expected.name) + " at " + juce::String (value) + ": \"" + text + "\"");
+            EXPECT_EQ (text, text.trim());
+
+            if (plugin->isVst2())
+            {
+                EXPECT_EQ (text, referenceParameter->getText (value, 1024));
+                continue;
+            }
+
+            EXPECT_EQ (parameter->getText (parameter->getValueForText (text), 1024), text);
+            if (juce::String (expected.unit).isNotEmpty())
+            {
+                const auto number = text.upToLastOccurrenceOf (" ", false, false);
+                EXPECT_EQ (parameter->getText (parameter->getValueForText (number), 1024), text);
+            }
+        }
+    }
+
+    if (! plugin->isVst2())
+    {
+        auto* autoRelease = plugin->findParameter ("Auto-Release");
+        EXPECT_EQ (autoRelease->getValueForText ("On"), 1.0f);
+        EXPECT_EQ (autoRelease->getValueForText ("Off"), 0.0f);
+        EXPECT_EQ (plugin->findParameter ("Oversampling")->getText (1.0f, 1024), "4");
+    }
+}
+
 TEST_P (PluginModuleTest, ReportedLatencyAtDefaultsMatchesTheImpulseResponse)
 {
     plugin->prepare();
