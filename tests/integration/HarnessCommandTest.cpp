@@ -264,16 +264,23 @@ TEST_P (HarnessCommandTest, MonoFileIsLimitedAsMonoAsTheStereoSignalWouldBe)
 TEST_P (HarnessCommandTest, SurroundRunsInItsLayoutAndWhatTheModuleRefusesIsNotWritten)
 {
     constexpr double rate = 48000.0;
-    const auto surround = vexo::harness::makeHotTestSignal (rate, 0.25, 12.0f, 6);
-    const auto run = render (writeWav ("surround.wav", surround, rate), file ("surround-out.wav"));
-    ASSERT_EQ (run.exitCode, 0) << run.errors;
-    const auto output = readWav (file ("surround-out.wav"));
-    ASSERT_EQ (output.samples.getNumChannels(), 6);
-    ASSERT_EQ (output.samples.getNumSamples(), surround.getNumSamples());
     const auto ceiling = juce::Decibels::decibelsToGain (-1.0f);
-    for (int channel = 0; channel < 6; ++channel)
-        EXPECT_GT (output.samples.getMagnitude (channel, 0, output.samples.getNumSamples()), 0.5f * ceiling)
-            << "channel " << channel;
+    for (const int numChannels : { 3, 6, 8 }) // LCR, 5.1 and 7.1 as WAV files name them
+    {
+        SCOPED_TRACE (juce::String (numChannels) + " channels");
+        const auto surround = vexo::harness::makeHotTestSignal (rate, 0.25, 12.0f, numChannels);
+        const auto run = render (writeWav ("surround.wav", surround, rate), file ("surround-out.wav"));
+        ASSERT_EQ (run.exitCode, 0) << run.errors;
+        const auto output = readWav (file ("surround-out.wav"));
+        ASSERT_EQ (output.samples.getNumChannels(), numChannels);
+        ASSERT_EQ (output.samples.getNumSamples(), surround.getNumSamples());
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto peak = output.samples.getMagnitude (channel, 0, output.samples.getNumSamples());
+            EXPECT_GT (peak, 0.5f * ceiling) << "channel " << channel;
+            EXPECT_LT (peak, juce::Decibels::decibelsToGain (0.0f)) << "channel " << channel;
+        }
+    }
 
     // Channels without speaker positions: the module takes no such layout.
     juce::AudioBuffer<float> tenChannels (10, 4800);

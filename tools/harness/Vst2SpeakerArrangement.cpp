@@ -1,46 +1,26 @@
 #include "tools/harness/Vst2SpeakerArrangement.h"
 
-#include <cstdint>
-#include <cstring>
-
 // The build points this at a copy of fst's header with a fixed-size speaker list (see tools/CMakeLists.txt).
 namespace Vst2
 {
 #include <pluginterfaces/vst2.x/aeffectx.h>
 } // namespace Vst2
 
+// JUCE's own mapping between channel sets and VST2 speaker arrangements, as its VST2 host uses it when it prepares
+// a plug-in, so that an offer here and the arrangement JUCE sends later agree.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+#include <juce_audio_processors/format_types/juce_VSTCommon.h>
+
 namespace vexo::harness
 {
-namespace
-{
-Vst2::VstSpeakerArrangement toArrangement (const juce::AudioChannelSet& set)
-{
-    Vst2::VstSpeakerArrangement arrangement;
-    std::memset (&arrangement, 0, sizeof (arrangement));
-    arrangement.numChannels = set.size();
-
-    if (set.isDisabled())
-        arrangement.type = Vst2::kSpeakerArrEmpty;
-    else if (set == juce::AudioChannelSet::mono())
-        arrangement.type = Vst2::kSpeakerArrMono;
-    else if (set == juce::AudioChannelSet::stereo())
-        arrangement.type = Vst2::kSpeakerArrStereo;
-    else if (set == juce::AudioChannelSet::create5point1())
-        arrangement.type = Vst2::kSpeakerArr51;
-    else
-        arrangement.type = Vst2::kSpeakerArrUserDefined;
-
-    return arrangement;
-}
-} // namespace
-
 bool offerVst2SpeakerArrangement (juce::AudioPluginInstance& instance, const juce::AudioChannelSet& input,
                                   const juce::AudioChannelSet& output)
 {
-    auto inputArrangement = toArrangement (input);
-    auto outputArrangement = toArrangement (output);
+    const juce::SpeakerMappings::VstSpeakerConfigurationHolder inputArrangement (input), outputArrangement (output);
     return juce::VSTPluginFormat::dispatcher (&instance, Vst2::effSetSpeakerArrangement, 0,
-                                              (juce::pointer_sized_int) &inputArrangement, &outputArrangement, 0.0f)
+                                              (juce::pointer_sized_int) &inputArrangement.get(),
+                                              (void*) &outputArrangement.get(), 0.0f)
            != 0;
 }
 } // namespace vexo::harness
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
