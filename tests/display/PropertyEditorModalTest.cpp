@@ -79,10 +79,11 @@ TEST (PropertyEditorModal, EndsWithOkOrCancelAndWritesOnlyOnOk)
     }
 }
 
-TEST (PropertyEditorModal, OpensAsACentredTopLevelWindow)
+TEST (PropertyEditorModal, OpensAsACentredTopLevelWindowAndGivesTheFocusBack)
 {
     PropertyContainer container;
     juce::Component parent;
+    parent.setWantsKeyboardFocus (true);
     parent.setBounds (0, 0, 200, 100);
     parent.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     parent.setVisible (true);
@@ -99,6 +100,8 @@ TEST (PropertyEditorModal, OpensAsACentredTopLevelWindow)
 
     EXPECT_EQ (PropertyEditor::showModal ("Analyzer Settings", &container, &parent, {}, nullptr), 1);
     EXPECT_TRUE (runner.hasRun());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (parent.hasKeyboardFocus (false)) << "the parent gets the keyboard back";
 }
 
 TEST (PropertyEditorModal, EmptyPageShowsANoticeAndStillAppliesOnOk)
