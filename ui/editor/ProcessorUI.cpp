@@ -1,0 +1,327 @@
+#include "ui/editor/ProcessorUI.h"
+
+#include "engine/core/GlobalProperties.h"
+#include "engine/core/HeaderRepresentation.h"
+#include "engine/core/MultipleChoiceRepresentation.h"
+#include "engine/core/TranslateHook.h"
+#include "engine/settings/Localization.h"
+#include "engine/settings/ProcessorSettingsManager.h"
+#include "engine/settings/SettingsKey.h"
+#include "ui/BaseTheme.h"
+#include "ui/properties/PropertyEditor.h"
+
+#include <algorithm>
+
+namespace vexo::audio
+{
+namespace
+{
+/** The header bar's height: the Preferences page covers the rest of the editor. */
+constexpr int headerBarHeight = 40;
+constexpr int resizeCornerSize = 16;
+
+juce::String fromUtf8 (const std::string& text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text.c_str()));
+}
+
+/** The value as a language the UI knows, or false for another type or a number outside the list. */
+bool readLanguage (const Variant& value, localization::Language& language)
+{
+    int number = -1;
+    if (value.holds<localization::Language>())
+        number = static_cast<int> (value.get<localization::Language>());
+    else if (value.holds<int>())
+        number = value.get<int>();
+
+    if (number < localization::English || number > localization::Dutch)
+        return false;
+
+    language = static_cast<localization::Language> (number);
+    return true;
+}
+} // namespace
+
+void ProcessorUI::ResizeGripMouseListener::mouseDoubleClick (const juce::MouseEvent&)
+{
+    // Back to the size of the first layout, never below the limits.
+    const int width = std::max (owner.defaultWidth, owner.constrainer.getMinimumWidth());
+    const int height = std::max (owner.defaultHeight, owner.constrainer.getMinimumHeight());
+    owner.setBounds (owner.getX(), owner.getY(), width, height);
+}
+
+ProcessorUI::ProcessorUI (BaseAudioProcessor& processorToShow) : processor (processorToShow)
+{
+    setName (fromUtf8 (processor.getName()));
+
+    resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    addAndMakeVisible (*resizeCorner);
+
+    const auto storeDefault = [this] (int id, const Variant& value)
+    {
+        if (! hasProperty (id))
+            setProperty (id, value, false);
+    };
+    storeDefault (widthId, 0);
+    storeDefault (heightId, 0);
+    storeDefault (enableTooltipsId, true);
+    storeDefault (uiScalingId, 100);
+
+    setProperty (uiLanguageId, Variant (localization::getCurrentLanguage()), false);
+
+    // The message listener's weak reference is created lazily and without a lock; make it here, on the
+    // message thread, before another thread's notification posts the first message.
+    const juce::WeakReference<juce::MessageListener> primeWeakReference (this);
+
+    processor.addListener (this);
+
+    offeredLanguages = { localization::English, localization::German,  localization::French,
+                         localization::Spanish, localization::Italian, localization::Japanese };
+
+    resizeCorner->addMouseListener (&resizeGripListener, false);
+}
+
+ProcessorUI::~ProcessorUI()
+{
+    preferencesPage.reset();
+    // Once this returns no other thread is inside a notification of this editor.
+    processor.removeListener (this);
+    resizeCorner->removeMouseListener (&resizeGripListener);
+    resizeCorner.reset();
+    tooltipWindow.reset();
+}
+
+void ProcessorUI::parameterChanged (int, float)
+{
+    updateUI();
+}
+
+void ProcessorUI::getPreferencesProperties (std::list<std::shared_ptr<vexo::BasePropertyRepresentation>>& properties)
+{
+    properties.push_back (std::make_shared<HeaderRepresentation> (juce::translate ("User Interface Settings").toStdString()));
+
+    MultipleChoiceRepresentation<localization::Language>::Choices languages;
+    for (const auto language : offeredLanguages)
+        languages.emplace_back (localization::getLanguageName (language), language);
+    properties.push_back (std::make_shared<MultipleChoiceRepresentation<localization::Language>> (
+        uiLanguageId, juce::translate ("UI language").toStdString(), languages));
+
+    properties.push_back (std::make_shared<MultipleChoiceRepresentation<bool>> (
+        enableTooltipsId, juce::translate ("Show tooltips").toStdString(),
+        MultipleChoiceRepresentation<bool>::Choices { { localization::translateText ("No"), false },
+                                                      { localization::translateText ("Yes"), true } }));
+}
+
+void ProcessorUI::getSettingsKeys (std::list<vexo::SettingsKey>& keys)
+{
+    if (resizable)
+    {
+        keys.push_back ({ "Width", widthId });
+        keys.push_back ({ "Height", heightId });
+    }
+    keys.push_back ({ "EnableTooltips", enableTooltipsId });
+    keys.push_back ({ "UIScaling", uiScalingId });
+}
+
+int ProcessorUI::getControlParameterIndex (juce::Component& component)
+{
+    const auto name = component.getName().toStdString();
+    const int numParameters = processor.getNumParameters();
+
+    for (int index = 0; index < numParameters; ++index)
+        if (processor.getParameterInfo (index).name == name)
+            return index;
+
+    return -1;
+}
+
+void ProcessorUI::setControlHighlight (int parameterIndex, bool isHighlighted, juce::Colour colour)
+{
+    if (isHighlighted)
+        highlightColours[parameterIndex] = colour;
+    else
+        highlightColours.erase (parameterIndex);
+
+    // An index without parameter has no name; it must not match the unnamed children (grip, tooltips).
+    const auto name = fromUtf8 (processor.getParameterInfo (parameterIndex).name);
+    if (name.isEmpty())
+        return;
+
+    for (auto* child : getChildren())
+    {
+        if (child->getName() != name)
+            continue;
+
+        // Highlighting off gives the control its theme colour back.
+        const auto paint = [&] (int colourId)
+        { child->setColour (colourId, isHighlighted ? colour : child->getLookAndFeel().findColour (colourId)); };
+
+        if (dynamic_cast<juce::Slider*> (child) != nullptr)
+            paint (juce::Slider::rotarySliderFillColourId);
+        else if (dynamic_cast<juce::ToggleButton*> (child) != nullptr)
+            paint (juce::ToggleButton::textColourId);
+        else if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+        {
+            paint (juce::TextButton::textColourOnId);
+            paint (juce::TextButton::textColourOffId);
+        }
+    }
+}
+
+void ProcessorUI::drawBackground (juce::Graphics& g, int width, int height)
+{
+    if (auto* theme = dynamic_cast<vexo::BaseTheme*> (&getLookAndFeel()))
+        theme->drawBackground (g, width, height);
+}
+
+vexo::ProcessorSettingsManager* ProcessorUI::getSettingsManager()
+{
+    return dynamic_cast<vexo::ProcessorSettingsManager*> (&processor);
+}
+
+void ProcessorUI::disableResizing()
+{
+    resizable = false;
+    resizeCorner->setVisible (false);
+}
+
+bool ProcessorUI::tooltipsEnabled() const
+{
+    return getProperty<bool> (enableTooltipsId, true);
+}
+
+void ProcessorUI::resized()
+{
+    const int width = getWidth();
+    const int height = getHeight();
+
+    if (! firstLayoutDone)
+    {
+        // The size the subclass gave is the smallest the layout allows, and what a double-click restores.
+        constrainer.setMinimumSize (width, height);
+        constrainer.setMaximumSize (std::max (constrainer.getMaximumWidth(), width),
+                                    std::max (constrainer.getMaximumHeight(), height));
+        defaultWidth = width;
+        defaultHeight = height;
+        firstLayoutDone = true;
+    }
+
+    if (preferencesPage != nullptr)
+        preferencesPage->setBounds (0, headerBarHeight, width, std::max (0, height - headerBarHeight));
+
+    // Silently, so that dragging the grip causes no settings traffic; the host bridge saves the last size.
+    setProperty (widthId, width, false);
+    setProperty (heightId, height, false);
+
+    resizeCorner->setBounds (width - resizeCornerSize, height - resizeCornerSize, resizeCornerSize, resizeCornerSize);
+}
+
+void ProcessorUI::propertyChanged (int id, const Variant& value)
+{
+    switch (id)
+    {
+        case widthId:
+        case heightId:
+            applyStoredSize (id, value);
+            break;
+
+        case enableTooltipsId:
+            if (value.holds<bool>())
+            {
+                if (value.get<bool>())
+                    tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
+                else
+                    tooltipWindow.reset();
+            }
+            break;
+
+        case uiLanguageId:
+            applyLanguage (value);
+            break;
+
+        case uiScalingId:
+        {
+            const int percent = value.holds<int>() ? value.get<int>() : 100;
+            const int bounded = std::clamp (percent, minimumUiScaling, maximumUiScaling);
+            juce::Desktop::getInstance().setGlobalScaleFactor (static_cast<float> (bounded) / 100.0f);
+            break;
+        }
+
+        default:
+            if (id >= firstProcessorSettingId)
+                processor.setProperty (id, value, true);
+            break;
+    }
+}
+
+void ProcessorUI::applyStoredSize (int id, const Variant& value)
+{
+    if (! resizable)
+        return;
+
+    if (id == widthId)
+    {
+        const int stored = value.holds<int>() ? value.get<int>() : getWidth();
+        setBounds (getX(), getY(), std::max (constrainer.getMinimumWidth(), stored), getHeight());
+    }
+    else
+    {
+        const int stored = value.holds<int>() ? value.get<int>() : getHeight();
+        setBounds (getX(), getY(), getWidth(), std::max (constrainer.getMinimumHeight(), stored));
+    }
+
+    // An unchanged size runs no layout: keep the stored value the real size all the same, never a value
+    // below the minimum or of another type.
+    setProperty (widthId, getWidth(), false);
+    setProperty (heightId, getHeight(), false);
+}
+
+void ProcessorUI::applyLanguage (const Variant& value)
+{
+    localization::Language language = localization::English;
+    if (! readLanguage (value, language) || language == localization::getCurrentLanguage())
+        return;
+
+    // Texts and fonts are fixed when the module's first editor is built: the change waits for a restart.
+    showNotice (juce::MessageBoxOptions()
+                    .withIconType (juce::MessageBoxIconType::InfoIcon)
+                    .withTitle (juce::translate ("Language changed"))
+                    .withMessage (juce::translate ("The language will be changed when you restart your host application."))
+                    .withButton (juce::translate ("OK"))
+                    .withAssociatedComponent (this));
+
+    getGlobalProperties().setProperty (uiLanguagePropertyId, Variant (language), false);
+}
+
+void ProcessorUI::showNotice (const juce::MessageBoxOptions& options)
+{
+    juce::AlertWindow::showAsync (options, nullptr);
+}
+
+void ProcessorUI::parameterValueChanged (int index, float value, const void* sender)
+{
+    // The editor's own controls already show their change.
+    if (sender == static_cast<const void*> (this))
+        return;
+
+    postMessage (new ParameterChangeMessage (index, value));
+}
+
+void ProcessorUI::stateRestored()
+{
+    postMessage (new juce::Message());
+}
+
+void ProcessorUI::channelLayoutsChanged (const ChannelLayout&, const ChannelLayout&)
+{
+    postMessage (new juce::Message());
+}
+
+void ProcessorUI::handleMessage (const juce::Message& message)
+{
+    if (const auto* change = dynamic_cast<const ParameterChangeMessage*> (&message))
+        parameterChanged (change->parameterIndex, change->value);
+    else
+        updateUI();
+}
+} // namespace vexo::audio

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "engine/audio/BaseAudioProcessor.h"
+#include "engine/core/Language.h"
+#include "engine/core/PropertyContainer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace vexo
+{
+class BasePropertyRepresentation;
+class ProcessorSettingsManager;
+class PropertyEditor;
+struct SettingsKey;
+} // namespace vexo
+
+namespace vexo::audio
+{
+/**
+    The base of every processor's editor content: the component the plug-in editor wraps.
+
+    It keeps the editor's UI settings as properties of its own container (the host bridge saves and
+    restores them), follows the processor's parameter changes on the message thread, owns the resize
+    grip, the size limits and the tooltip window, and finds and highlights controls by parameter name
+    (each control is named after the parameter it shows).
+
+    Processor notifications arrive on whatever thread changed the processor; they only post a message,
+    and every effect on components happens in handleMessage. Everything else runs on the message thread.
+*/
+class ProcessorUI : public juce::Component,
+                    public vexo::PropertyContainer,
+                    public BaseAudioProcessor::Listener,
+                    public juce::MessageListener
+{
+public:
+    /** UI settings ids in the component's own container. */
+    enum SettingsId : int
+    {
+        widthId = 4096,
+        heightId = 4097,
+        enableTooltipsId = 4098,
+        uiLanguageId = 4099,
+        uiScalingId = 4100,
+        /** This id and the ones above are the processor's own settings, passed back to it. */
+        firstProcessorSettingId = 8192
+    };
+
+    /** Carries one foreign parameter change to the message thread. */
+    class ParameterChangeMessage : public juce::Message
+    {
+    public:
+        ParameterChangeMessage (int parameterIndexToUse, float valueToUse)
+            : parameterIndex (parameterIndexToUse), value (valueToUse)
+        {
+        }
+
+        const int parameterIndex;
+        const float value; // as the processor's notification carried it
+    };
+
+    /** Restores the editor's default size on a double-click of the resize grip. */
+    class ResizeGripMouseListener : public juce::MouseListener
+    {
+    public:
+        explicit ResizeGripMouseListener (ProcessorUI& ownerToUse) : owner (ownerToUse) {}
+        void mouseDoubleClick (const juce::MouseEvent& event) override;
+
+    private:
+        ProcessorUI& owner;
+    };
+
+    /** The processor outlives the editor. */
+    explicit ProcessorUI (BaseAudioProcessor& processorToShow);
+    ~ProcessorUI() override;
+
+    /** Refreshes every control from the processor. */
+    virtual void updateUI() = 0;
+
+    /** One foreign parameter change, on the message thread; the base refreshes everything. */
+    virtual void parameterChanged (int parameterIndex, float value);
+
+    /** Appends this editor's rows of the Preferences page. */
+    virtual void getPreferencesProperties (std::list<std::shared_ptr<vexo::BasePropertyRepresentation>>& properties);
+
+    /** Appends the properties persisted as the editor's UI settings, in the order they are applied
+        when the editor opens: the size first (only while resizable), then tooltips and UI scale.
+        Subclasses call the base and append their own keys. */
+    virtual void getSettingsKeys (std::list<vexo::SettingsKey>& keys);
+
+    /** The index of the first parameter whose name is the component's name, or -1. */
+    virtual int getControlParameterIndex (juce::Component& component);
+
+    /** Colours (or restores to the theme's colour) every direct child named after the parameter. */
+    virtual void setControlHighlight (int parameterIndex, bool isHighlighted, juce::Colour colour);
+
+    /** The theme's window background; nothing without a theme. Subclasses call it from paint. */
+    virtual void drawBackground (juce::Graphics& g, int width, int height);
+
+    BaseAudioProcessor& getProcessor() noexcept { return processor; }
+
+    /** The processor's settings manager, or null when the processor is not one. */
+    vexo::ProcessorSettingsManager* getSettingsManager();
+
+    /** Hides the resize grip; Width and Height are then neither applied nor persisted. */
+    void disableResizing();
+
+    /** Property 4098; true when absent or of another type. */
+    bool tooltipsEnabled() const;
+
+    /** The size a double-click on the resize grip restores: the size of the first layout, which is
+        also the minimum size (0 x 0 before it). */
+    int getDefaultWidth() const noexcept { return defaultWidth; }
+    int getDefaultHeight() const noexcept { return defaultHeight; }
+
+    void resized() override;
+    void propertyChanged (int id, const Variant& value) override;
+
+    void parameterValueChanged (int index, float value, const void* sender) override;
+    void stateRestored() override;
+    void channelLayoutsChanged (const ChannelLayout& input, const ChannelLayout& output) override;
+
+    void handleMessage (const juce::Message& message) override;
+
+    /** The scale steps the UI-scaling setting may take, in percent; a stored value outside is brought
+        inside, so a damaged settings file cannot scale every window of the host to nothing. */
+    static constexpr int minimumUiScaling = 50;
+    static constexpr int maximumUiScaling = 200;
+
+protected:
+    /** Shows a notice to the user; the base shows an asynchronous message box. Tests replace it, as a
+        message box needs a display. */
+    virtual void showNotice (const juce::MessageBoxOptions& options);
+
+    BaseAudioProcessor& processor;
+
+    bool resizable = true;
+    bool firstLayoutDone = false;
+
+    /** The languages the UI-language choice offers. */
+    std::set<localization::Language> offeredLanguages;
+
+    /** Parameters the host currently highlights, by index. */
+    std::map<int, juce::Colour> highlightColours;
+
+    /** Exists while tooltips are switched on; a child of this component. */
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    /** Rebuilt each time the preset menu opens. */
+    juce::PopupMenu presetMenu;
+
+    /** The embedded Preferences page, created on first use; covers everything below the header bar. */
+    std::unique_ptr<vexo::PropertyEditor> preferencesPage;
+
+    int defaultWidth = 0;
+    int defaultHeight = 0;
+
+    /** Size limits of the grip and of the Width and Height settings; the first layout sets the minimum. */
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
+    ResizeGripMouseListener resizeGripListener { *this };
+
+private:
+    void applyStoredSize (int id, const Variant& value);
+    void applyLanguage (const Variant& value);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
+};
+} // namespace vexo::audio
