@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -217,36 +219,94 @@ TEST_P (PluginModuleTest, BypassKeepsTheLatency)
     EXPECT_EQ (plugin->getReportedLatency(), defaultLatency);
 }
 
+/** A hot stereo signal with much of its energy near the Nyquist frequency, where the oversampling filters act:
+    Gaussian noise differenced three times, a 23 kHz tone and a one-sample click pair every 0.1 s, peaking at
+    +12 dBFS. */
+juce::AudioBuffer<float> makeTrebleHeavySignal (double rate, double seconds)
+{
+    const int length = (int) (rate * seconds);
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto clickSpacing = (int) (rate / 10);
+    juce::AudioBuffer<float> signal (2, length);
+    juce::Random random (20261217);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        double history[3] = {};
+        auto* samples = signal.getWritePointer (channel);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto noise = 0.5 * std::sqrt (-2.0 * std::log (1.0 - random.nextDouble())) * std::cos (twoPi * random.nextDouble());
+            const auto differenced = noise - 3.0 * history[0] + 3.0 * history[1] - history[2];
+            history[2] = history[1];
+            history[1] = history[0];
+            history[0] = noise;
+            const auto click = i % clickSpacing == 0 ? 3.0 : (i % clickSpacing == 1 ? -3.0 : 0.0);
+            samples[i] = (float) (differenced + std::sin (twoPi * 23000.0 * i / rate + channel) + click);
+        }
+    }
+    signal.applyGain (juce::Decibels::decibelsToGain (12.0f) / vexo::harness::peakMagnitude (signal));
+    return signal;
+}
+
 struct LimitCase
 {
     const char* inputLevel;
     const char* outputLevel;
+    const char* oversampling;
+    const char* lookAhead;
+    float allowedOvershootDecibels;
 };
 
-TEST_P (PluginModuleTest, NoOutputSampleExceedsTheOutputLevel)
+// Without oversampling the clip after the gain holds every sample at the output level. With it, the signal is held
+// at the output level at the raised rate and the down-converter comes after: its low-pass (half gain at the host's
+// Nyquist frequency) reshapes the treble the limited signal keeps, and single samples come out a little above the
+// level, the more so the faster the gain moves. Treble-heavy signals (this one and others built to provoke it) went
+// up to 0.65 dB over at the default 7.5 ms look-ahead and 1.4 dB at 0 ms; no input can go beyond the sum of the
+// low-pass's absolute taps, 1.94 (5.8 dB).
+TEST_P (PluginModuleTest, OutputStaysWithinTheOutputLevelOrTheOversamplingOvershoot)
 {
-    const LimitCase cases[] = { { nullptr, nullptr }, { "12", "-6" }, { "32", "-0.1" } };
-    const auto hotSignal = vexo::harness::makeHotTestSignal (sampleRate, 2.0, 12.0f);
+    const LimitCase cases[] = {
+        { nullptr, nullptr, nullptr, nullptr, 0.75f },
+        { "12", "-6", nullptr, nullptr, 0.75f },
+        { "32", "-0.1", nullptr, nullptr, 0.75f },
+        { "12", "-1", "2", nullptr, 0.75f },
+        { "12", "-1", nullptr, "0", 1.75f },
+        { "12", "-1", "1", nullptr, 0.0f },
+        { "32", "-0.1", "1", "0", 0.0f },
+    };
+    const auto programme = vexo::harness::makeHotTestSignal (sampleRate, 1.0, 12.0f);
+    const auto treble = makeTrebleHeavySignal (sampleRate, 2.0);
 
     for (const auto& limitCase : cases)
     {
+        const auto outputLevel = limitCase.outputLevel != nullptr ? juce::String (limitCase.outputLevel).getFloatValue() : -1.0f;
+        SCOPED_TRACE (juce::String ("input ") + (limitCase.inputLevel ? limitCase.inputLevel : "default") + " dB, output "
+                      + juce::String (outputLevel) + " dB, oversampling " + (limitCase.oversampling ? limitCase.oversampling : "default")
+                      + ", look-ahead " + (limitCase.lookAhead ? limitCase.lookAhead : "default"));
+
         auto instance = load();
         ASSERT_NE (instance, nullptr);
-        if (limitCase.inputLevel != nullptr)
-        {
-            set (*instance, "Input level", limitCase.inputLevel);
-            set (*instance, "Output level", limitCase.outputLevel);
-        }
-        const auto ceiling = juce::Decibels::decibelsToGain (limitCase.outputLevel != nullptr
-                                                                 ? juce::String (limitCase.outputLevel).getFloatValue()
-                                                                 : -1.0f);
+        const std::pair<const char*, const char*> settings[] = { { "Input level", limitCase.inputLevel },
+                                                                 { "Output level", limitCase.outputLevel },
+                                                                 { "Oversampling", limitCase.oversampling },
+                                                                 { "Look-ahead time", limitCase.lookAhead } };
+        for (const auto& [name, value] : settings)
+            if (value != nullptr)
+                set (*instance, name, value);
 
-        instance->prepare();
-        const auto output = instance->render (hotSignal, false);
-        SCOPED_TRACE (juce::String ("output level ") + (limitCase.outputLevel ? limitCase.outputLevel : "default"));
-        EXPECT_LE (vexo::harness::peakMagnitude (output), ceiling * (1.0f + 1.0e-6f));
-        // Limited, not silenced: the loud signal comes out close to the ceiling.
-        EXPECT_GT (vexo::harness::peakMagnitude (output), ceiling * 0.5f);
+        const auto ceiling = juce::Decibels::decibelsToGain (outputLevel);
+        const auto bound = ceiling * juce::Decibels::decibelsToGain (limitCase.allowedOvershootDecibels) * (1.0f + 1.0e-6f);
+        for (const auto* input : { &programme, &treble })
+        {
+            instance->prepare();
+            const auto peak = vexo::harness::peakMagnitude (instance->render (*input, false));
+            const auto overshoot = juce::Decibels::gainToDecibels (peak / ceiling);
+            SCOPED_TRACE (juce::String (input == &treble ? "treble-heavy" : "programme") + " signal, "
+                          + juce::String (overshoot, 2) + " dB over the output level");
+            EXPECT_LE (peak, bound);
+            // Limited, not silenced: the loud signal comes out close to the output level.
+            EXPECT_GT (peak, ceiling * 0.5f);
+        }
     }
 }
 
