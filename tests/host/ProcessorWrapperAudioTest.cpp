@@ -33,6 +33,7 @@ public:
     vexo::audio::Signal<float> process (const vexo::audio::Signal<float>& input, bool bypassed) override
     {
         controlWordInProcess = vexo::ScopedFlushToZero::getControlWord();
+        ++numProcessCalls;
         lastBypassed = bypassed;
         if (throwNext)
         {
@@ -56,6 +57,7 @@ public:
     bool lastBypassed = false;
     int numResets = 0;
     int numPrepares = 0;
+    int numProcessCalls = 0;
     std::uint32_t controlWordInProcess = 0;
 };
 
@@ -246,13 +248,38 @@ TEST_F (ProcessorWrapperAudio, MissingInputPreparesOneChannelAndSilencesBlocks)
     EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
 }
 
-TEST_F (ProcessorWrapperAudio, EmptyBlocksDoNothing)
+TEST_F (ProcessorWrapperAudio, EmptyBlocksDoNothingAndRestoreTheControlWord)
 {
-    wrapper->prepareToPlay (48000.0, 32);
-    juce::AudioBuffer<float> buffer (2, 0);
+    processor->filterLatency = 16;
+    processor->lookAheadLatency = 100;
+    wrapper->prepareToPlay (48000.0, 64);
+    wrapper->reset();
+    EXPECT_EQ (runRamp (64), expectedRamp (0, 64, 16));
+
+    const auto callersWord = vexo::ScopedFlushToZero::getControlWord();
+    vexo::ScopedFlushToZero::setControlWord (callersWord & ~vexo::ScopedFlushToZero::flushModes);
+    const auto wordBefore = vexo::ScopedFlushToZero::getControlWord();
+    const int calls = processor->numProcessCalls;
+    const int resets = processor->numResets;
+
+    // A latency change waits for a block with samples: an empty one neither reads it nor resets.
+    processor->filterLatency = 40;
+    processor->lookAheadLatency = 200;
     juce::MidiBuffer midi;
-    wrapper->processBlock (buffer, midi);
-    SUCCEED();
+    juce::AudioBuffer<float> noSamples (2, 0);
+    wrapper->processBlock (noSamples, midi);
+    wrapper->processBlockBypassed (noSamples, midi);
+    EXPECT_EQ (vexo::ScopedFlushToZero::getControlWord(), wordBefore);
+    vexo::ScopedFlushToZero::setControlWord (callersWord);
+
+    EXPECT_EQ (processor->numProcessCalls, calls);
+    EXPECT_EQ (processor->numResets, resets);
+    EXPECT_EQ (wrapper->getLatencySamples(), 116);
+
+    // The stream goes on as though the empty blocks never came.
+    processor->filterLatency = 16;
+    processor->lookAheadLatency = 100;
+    EXPECT_EQ (runRamp (64), expectedRamp (64, 64, 16));
 }
 /** Two input buses (main and side chain): the output is the side chain on every channel, plus
     the main input's first channel times 1000, so that both bus offsets in the host buffer show. */
