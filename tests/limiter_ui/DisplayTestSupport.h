@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace vexo::test
+{
+/** A mouse event on a component, as JUCE would deliver it: position and press position in its pixels. */
+inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<int> position, juce::Point<int> pressPosition,
+                                      juce::ModifierKeys mods = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(), mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
+                             pressPosition.toFloat(), now, clicks, position != pressPosition);
+}
+
+inline juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<int> position, juce::ModifierKeys mods = {},
+                                      int clicks = 1)
+{
+    return mouseEventOn (component, position, position, mods, clicks);
+}
+
+/** The component as it draws itself into a transparent image, at this scale. */
+inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+/** Colours read back from an image lose a little to premultiplication and antialiasing. */
+inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    const auto near = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
+    return near (a.getAlpha(), b.getAlpha()) && near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen())
+           && near (a.getBlue(), b.getBlue());
+}
+
+/** Installs a theme as the default look-and-feel (fonts resolve through it) for one scope. */
+class ScopedDefaultLookAndFeel
+{
+public:
+    explicit ScopedDefaultLookAndFeel (juce::LookAndFeel& theme)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    ~ScopedDefaultLookAndFeel()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    ScopedDefaultLookAndFeel (const ScopedDefaultLookAndFeel&) = delete;
+    ScopedDefaultLookAndFeel& operator= (const ScopedDefaultLookAndFeel&) = delete;
+};
+} // namespace vexo::test
