@@ -5,6 +5,7 @@
 #include "engine/core/MultipleChoiceRepresentation.h"
 #include "engine/files/MemoryStream.h"
 #include "engine/settings/Localization.h"
+#include "engine/settings/PersistedSettings.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsKey.h"
 #include "ui/DarkTheme.h"
@@ -335,6 +336,49 @@ TEST_F (ProcessorUITest, SettingsKeysWithAndWithoutResizing)
     editor->setProperty (ProcessorUI::heightId, 700, true);
     EXPECT_EQ (editor->getBounds().getWidth(), 400) << "the size settings change nothing without resizing";
     EXPECT_EQ (editor->getBounds().getHeight(), 300);
+}
+
+TEST_F (ProcessorUITest, UiSettingsRoundTripThroughThePropertiesFile)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const float savedScale = desktop.getGlobalScaleFactor();
+
+    editor->setSize (560, 340);
+    editor->setProperty (ProcessorUI::enableTooltipsId, false, true);
+    editor->setProperty (ProcessorUI::uiScalingId, 150, true);
+
+    juce::PropertySet file;
+    std::list<SettingsKey> keys;
+    editor->getSettingsKeys (keys);
+    PersistedSettings::saveUISettings (file, "Zentil", *editor, keys);
+
+    const auto stored = juce::parseXML (file.getValue ("Zentil-Settings"));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getTagName(), "UI-SETTINGS");
+    juce::StringArray children;
+    for (const auto* child : stored->getChildIterator())
+        children.add (child->getTagName() + "=" + child->getStringAttribute ("val"));
+    EXPECT_EQ (children.joinIntoString (" "), "Width=560 Height=340 EnableTooltips=0 UIScaling=150") << "in key order";
+
+    desktop.setGlobalScaleFactor (1.0f);
+    EditorEvents reopenedEvents;
+    TestEditor reopened (processor, reopenedEvents);
+    std::list<SettingsKey> reopenedKeys;
+    reopened.getSettingsKeys (reopenedKeys);
+    PersistedSettings::loadUISettings (file, "Zentil", reopened, reopenedKeys);
+    EXPECT_EQ (reopened.getBounds().getWidth(), 560);
+    EXPECT_EQ (reopened.getBounds().getHeight(), 340);
+    EXPECT_FALSE (reopened.tooltipsEnabled());
+    EXPECT_FLOAT_EQ (desktop.getGlobalScaleFactor(), 1.5f);
+
+    // A file written by a smaller editor opens at this editor's minimum size.
+    file.setValue ("Zentil-Settings", "<UI-SETTINGS><Width val=\"120\"/><Height val=\"90\"/></UI-SETTINGS>");
+    TestEditor grown (processor, reopenedEvents);
+    PersistedSettings::loadUISettings (file, "Zentil", grown, reopenedKeys);
+    EXPECT_EQ (grown.getBounds().getWidth(), TestEditor::initialWidth);
+    EXPECT_EQ (grown.getBounds().getHeight(), TestEditor::initialHeight);
+
+    desktop.setGlobalScaleFactor (savedScale);
 }
 
 //==============================================================================

@@ -61,7 +61,15 @@ public:
         autoRelease.setBounds (176, 120, 150, 32);
     }
 
-    void showNotice (const juce::MessageBoxOptions& options) override { events.notices.push_back (options); }
+    /** Recorded; shown as well when showRealNotices is set (needs a display). */
+    void showNotice (const juce::MessageBoxOptions& options) override
+    {
+        events.notices.push_back (options);
+        if (showRealNotices)
+            ProcessorUI::showNotice (options);
+    }
+
+    bool showRealNotices = false;
 
     using ProcessorUI::constrainer;
     using ProcessorUI::highlightColours;
