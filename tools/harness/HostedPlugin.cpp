@@ -124,7 +124,7 @@ juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& 
     return nullptr;
 }
 
-bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::String& valueText,
+bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::String& typedText,
                                          juce::String& error)
 {
     auto* parameter = findParameter (name);
@@ -135,6 +135,13 @@ bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::S
     }
 
     const auto textAt = [&] (float value) { return parameterTextAt (*instance, *parameter, value); };
+
+    // A number may carry the parameter's unit ("-6 dB").
+    auto valueText = typedText.trim();
+    const auto unit = parameter->getLabel();
+    if (unit.isNotEmpty() && valueText.endsWithIgnoreCase (unit)
+        && parsesAsNumber (valueText.dropLastCharacters (unit.length())))
+        valueText = valueText.dropLastCharacters (unit.length()).trim();
 
     if (! parsesAsNumber (valueText))
     {
