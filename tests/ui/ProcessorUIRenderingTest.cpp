@@ -1,3 +1,4 @@
+#include "tests/limiter_ui/DisplayTestSupport.h"
 #include "tests/settings/TestProcessors.h"
 #include "tests/ui/TestEditor.h"
 
@@ -25,23 +26,6 @@ void writeSnapshot (const juce::Image& image, const juce::String& name)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 
-/** Installs a theme as the default look-and-feel (fonts resolve through it) for one scope. */
-class ScopedDefaultTheme
-{
-public:
-    explicit ScopedDefaultTheme (juce::LookAndFeel& theme)
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (&theme);
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    ~ScopedDefaultTheme()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-};
-
 TEST (ProcessorUIRendering, BothThemesAtBothScales)
 {
     DarkTheme dark (localization::English);
@@ -50,7 +34,7 @@ TEST (ProcessorUIRendering, BothThemesAtBothScales)
 
     for (const auto& [theme, name] : themes)
     {
-        const ScopedDefaultTheme scope (*theme);
+        const ScopedDefaultLookAndFeel scope (*theme);
         NineParameterProcessor processor;
         EditorEvents events;
         TestEditor editor (processor, events);

@@ -1,3 +1,4 @@
+#include "tests/limiter_ui/DisplayTestSupport.h"
 #include "tests/settings/TestProcessors.h"
 #include "tests/ui/TestEditor.h"
 
@@ -275,22 +276,7 @@ TEST_F (ProcessorUITest, ResizingStoresTheSizeSilentlyAndKeepsTheGripInTheCorner
 TEST_F (ProcessorUITest, DoubleClickOnTheGripRestoresTheMinimumSize)
 {
     editor->setBounds (30, 40, 700, 520);
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent doubleClick { juce::Desktop::getInstance().getMainMouseSource(),
-                                         { 8.0f, 8.0f },
-                                         juce::ModifierKeys::leftButtonModifier,
-                                         juce::MouseInputSource::defaultPressure,
-                                         juce::MouseInputSource::defaultOrientation,
-                                         juce::MouseInputSource::defaultRotation,
-                                         juce::MouseInputSource::defaultTiltX,
-                                         juce::MouseInputSource::defaultTiltY,
-                                         editor->resizeCorner.get(),
-                                         editor->resizeCorner.get(),
-                                         now,
-                                         { 8.0f, 8.0f },
-                                         now,
-                                         2,
-                                         false };
+    const auto doubleClick = mouseEventOn (*editor->resizeCorner, { 8, 8 }, juce::ModifierKeys::leftButtonModifier, 2);
     editor->resizeGripListener.mouseDoubleClick (doubleClick);
 
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (30, 40, 400, 300)) << "never 0 x 0";

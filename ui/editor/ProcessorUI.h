@@ -120,6 +120,8 @@ public:
     void resized() override;
     void propertyChanged (int id, const Variant& value) override;
 
+    /** Posts the change to the message thread unless sender is this editor: its controls pass the
+        ProcessorUI itself (not a control or a derived pointer) as sender for changes they make. */
     void parameterValueChanged (int index, float value, const void* sender) override;
     void stateRestored() override;
     void channelLayoutsChanged (const ChannelLayout& input, const ChannelLayout& output) override;
