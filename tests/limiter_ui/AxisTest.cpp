@@ -3,6 +3,7 @@
 #include "tests/limiter_ui/DisplayTestSupport.h"
 
 #include "engine/core/IdentityValueMapping.h"
+#include "ui/DarkTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,46 @@ TEST (Axis, GeometryOfEachOrientation)
         EXPECT_EQ (axis.getLabelBox (0.5f, 20.0f), c.labelBoxAtHalf);
         EXPECT_EQ (axis.getCaptionAnchor(), c.caption);
     }
+}
+
+TEST (Axis, PaintsTicksWhereTheGeometrySaysAndNothingForAFallingRange)
+{
+    Axis axis;
+    axis.setColour (Axis::tickColourId, juce::Colours::red);
+    axis.setColour (Axis::labelColourId, juce::Colours::lime);
+    axis.setSize (40, 200);
+    axis.setRange (-30.0, 0.0);
+
+    // The "0" tick at y = 17 (the margin), from x = 34 to 40: a hairline over rows 16 and 17.
+    const auto image = test::snapshot (axis);
+    const auto redAt = [&image] (int x, int y) { return image.getPixelAt (x, y).getRed() > 0 && image.getPixelAt (x, y).getGreen() == 0; };
+    EXPECT_TRUE (redAt (37, 16) || redAt (37, 17));
+    EXPECT_FALSE (redAt (37, 40)) << "no tick between -5 and 0";
+    EXPECT_FALSE (redAt (30, 17)) << "the tick is 6 pixels long";
+
+    // A falling range draws nothing, also with labelled ticks at hand.
+    axis.setTickLabels ({ { "a", 0.0f }, { "b", 1.0f } });
+    axis.setRange (1.0, 0.0);
+    ASSERT_EQ (axis.getTicks().size(), 2u);
+    const auto blank = test::snapshot (axis);
+    for (int y = 0; y < blank.getHeight(); ++y)
+        for (int x = 0; x < blank.getWidth(); ++x)
+            ASSERT_EQ (blank.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+}
+
+TEST (Axis, FontFollowsTheThemesScale)
+{
+    DarkTheme japanese (localization::Japanese), english (localization::English);
+    {
+        const test::ScopedDefaultLookAndFeel scope (japanese);
+        Axis axis;
+        EXPECT_FLOAT_EQ (axis.getFont().getHeight(), 12.0f * 1.2f);
+        EXPECT_EQ (axis.getFontHeight(), 12.0f) << "spacing and label boxes keep the plain height";
+        axis.setLookAndFeel (&english);
+        EXPECT_FLOAT_EQ (axis.getFont().getHeight(), 12.0f);
+        axis.setLookAndFeel (nullptr);
+    }
+    EXPECT_FLOAT_EQ (Axis().getFont().getHeight(), 12.0f) << "no theme";
 }
 
 TEST (Axis, ClicksPassThroughUnlessInteractive)
