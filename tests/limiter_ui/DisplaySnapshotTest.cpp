@@ -16,15 +16,31 @@ namespace vexo
 {
 namespace
 {
-void writeSnapshot (const juce::Image& image, const juce::String& name)
+/** Writes the picture next to the test program, as snapshots/displays-<what>-<theme>-<percent>.png. */
+void writeSnapshot (const juce::Image& image, const juce::String& what, const char* themeName, float scale)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
     ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name);
+    const auto file = folder.getChildFile ("displays-" + what + "-" + themeName + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
     file.deleteFile();
     juce::FileOutputStream stream (file);
     ASSERT_TRUE (stream.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
+/** Runs the check once per theme, that theme being the default look-and-feel (fonts resolve through it). */
+template <typename Check>
+void inBothThemes (Check&& check)
+{
+    DarkTheme dark (localization::English);
+    ModernTheme modern (localization::English);
+    const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
+    for (const auto& [theme, name] : themes)
+    {
+        SCOPED_TRACE (name);
+        const test::ScopedDefaultLookAndFeel scope (*theme);
+        check (*theme, name);
+    }
 }
 
 /** A level history: a few bursts between quieter passages, as proportions of the level axis. */
@@ -184,45 +200,34 @@ struct PartsSheet : juce::Component, CurveEditor::Listener
 
 TEST (DisplaySnapshots, PartsSheetInBothThemesAtBothScales)
 {
-    DarkTheme dark (localization::English);
-    ModernTheme modern (localization::English);
-    const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
-
-    for (const auto& [theme, name] : themes)
+    inBothThemes ([] (BaseTheme&, const char* name)
     {
-        const test::ScopedDefaultLookAndFeel scope (*theme);
         PartsSheet sheet;
         sheet.pressPoints();
         EXPECT_EQ (sheet.editor.getSelectedId(), 3);
         EXPECT_EQ (sheet.editor.getHoveredId(), 3) << "moves do not change the hover while a point is pressed";
         for (const auto scale : { 1.0f, 2.0f })
-            writeSnapshot (test::snapshot (sheet, scale),
-                           juce::String ("displays-parts-") + name + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
-    }
+            writeSnapshot (test::snapshot (sheet, scale), "parts", name, scale);
+    });
 }
 
 TEST (DisplaySnapshots, GainDisplayInBothThemesAtBothScales)
 {
-    DarkTheme dark (localization::English);
-    ModernTheme modern (localization::English);
-    const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
-
-    for (const auto& [theme, name] : themes)
+    inBothThemes ([] (BaseTheme& theme, const char* name)
     {
-        const test::ScopedDefaultLookAndFeel scope (*theme);
-        GainDisplay display (*theme);
+        GainDisplay display (theme);
         for (const auto scale : { 1.0f, 2.0f })
         {
-            SCOPED_TRACE (testing::Message() << name << " at " << scale);
+            SCOPED_TRACE (testing::Message() << "scale " << scale);
             const auto image = test::snapshot (display, scale);
-            writeSnapshot (image, juce::String ("displays-") + name + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
+            writeSnapshot (image, "gain", name, scale);
             const auto at = [&] (juce::Component& c, float x, float y)
             { return image.getPixelAt (juce::roundToInt ((c.getX() + x) * scale), juce::roundToInt ((c.getY() + y) * scale)); };
 
             // The level fill at the bottom, the gain fill hanging from the top, bare background between them
             // at the left edge (level 0.55, gain 1).
             auto& editor = display.editor;
-            const auto editorBackground = theme->findColour (CurveEditor::backgroundColourId);
+            const auto editorBackground = theme.findColour (CurveEditor::backgroundColourId);
             EXPECT_FALSE (test::coloursNear (at (editor, 10.0f, editor.getHeight() - 10.0f), editorBackground, 8));
             EXPECT_TRUE (test::coloursNear (at (editor, 10.0f, editor.getHeight() * 0.3f), editorBackground, 8));
 
@@ -236,16 +241,23 @@ TEST (DisplaySnapshots, GainDisplayInBothThemesAtBothScales)
                 EXPECT_NEAR (axisY, gridY, 1.0f) << tick.label;
             }
 
-            // Labels are drawn whole: the label colour reaches the left half of the widest label box.
-            const auto labelColour = theme->findColour (Axis::labelColourId);
-            const auto& first = ticks.back(); // "0", at the top
-            const auto box = display.levelAxis.getLabelBox (first.position, display.levelAxis.getFont().getStringWidthFloat (first.label));
-            int inked = 0;
-            for (auto y = box.getY(); y < box.getBottom(); y += 0.5f)
-                for (auto x = box.getX(); x < box.getRight(); x += 0.5f)
-                    inked += at (display.levelAxis, x, y).getBrightness() > 0.25f ? 1 : 0;
-            EXPECT_GT (inked, 4) << "label colour 0x" << labelColour.toString();
+            // Labels are drawn whole at their boxes: the widest one ("-30", at the bottom) has ink in its left
+            // half and in its last quarter (the final glyph), though the box is cut to whole pixels.
+            const auto& widest = ticks.front();
+            const auto box = display.levelAxis.getLabelBox (widest.position,
+                                                            display.levelAxis.getFont().getStringWidthFloat (widest.label));
+            const auto backgroundBrightness = at (display.levelAxis, box.getX() - 4.0f, box.getY()).getBrightness();
+            const auto inkIn = [&] (juce::Rectangle<float> half)
+            {
+                int inked = 0;
+                for (auto y = half.getY(); y < half.getBottom(); y += 0.5f)
+                    for (auto x = half.getX(); x < half.getRight(); x += 0.5f)
+                        inked += at (display.levelAxis, x, y).getBrightness() > backgroundBrightness + 0.1f ? 1 : 0;
+                return inked;
+            };
+            EXPECT_GT (inkIn (box.withWidth (box.getWidth() / 2.0f)), 4) << widest.label;
+            EXPECT_GT (inkIn (box.withTrimmedLeft (box.getWidth() * 0.75f)), 4) << widest.label;
         }
-    }
+    });
 }
 } // namespace vexo
