@@ -137,6 +137,17 @@ TEST (ProcessorParameterSliderTest, AValueChangeWritesTheProcessorAndAnUnboundSl
     unbound.stoppedDragging();
     unbound.updateFromParameter();
     EXPECT_FALSE (unbound.isGestureOpen());
+
+    // An index without a parameter: changes reach nobody.
+    BoundSlider empty (SliderTestProcessor::emptyIndex);
+    empty.slider.setValue (1.0, juce::sendNotificationSync);
+    empty.slider.stoppedDragging();
+    EXPECT_TRUE (empty.processor.events.empty());
+
+    // An index outside the vector throws and leaves the binding as it was.
+    EXPECT_THROW (s.slider.setParameter (s.processor, 99), std::out_of_range);
+    EXPECT_EQ (s.slider.getParameterIndex(), SliderTestProcessor::gainIndex);
+    EXPECT_NEAR (s.slider.getInterval(), 0.1, 1.0e-12);
 }
 
 TEST (ProcessorParameterSliderTest, DoubleClickAndAltClickReturnToTheDefaultInOneGesture)

@@ -17,10 +17,12 @@ ProcessorParameterSlider::~ProcessorParameterSlider()
 
 void ProcessorParameterSlider::setParameter (vexo::audio::BaseAudioProcessor& processorToControl, int index)
 {
+    // Read first: an index outside the processor's vector throws here and leaves the slider as it was.
+    const auto info = processorToControl.getParameterInfo (index);
+    const auto value = processorToControl.getParameterValue (index);
     processor = &processorToControl;
     parameterIndex = index;
 
-    const auto info = processor->getParameterInfo (parameterIndex);
     defaultValue = info.defaultValue;
     fineStep = static_cast<float> (std::pow (static_cast<double> (0.1f), info.precision));
     // The exact decimal, not the float step: 0.1f is 0.1000000015, which would shift JUCE's snapping grid
@@ -29,7 +31,7 @@ void ProcessorParameterSlider::setParameter (vexo::audio::BaseAudioProcessor& pr
 
     // The interval also sets the decimals of the text box.
     setRange (info.min, info.max, snapInterval);
-    setValue (processor->getParameterValue (parameterIndex), juce::dontSendNotification);
+    setValue (value, juce::dontSendNotification);
     setDoubleClickReturnValue (true, defaultValue, juce::ModifierKeys::altModifier);
 }
 
