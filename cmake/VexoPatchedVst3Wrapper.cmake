@@ -20,6 +20,8 @@ function(vexo_replace_once variable original replacement)
 endfunction()
 
 file(READ ${VEXO_VST3_WRAPPER_SOURCE_DIR}/VST3/juce_VST3_Wrapper.cpp vexo_wrapper)
+# Debian ships the file with CRLF line ends; the texts below are matched with LF.
+string(REPLACE "\r\n" "\n" vexo_wrapper "${vexo_wrapper}")
 
 # The copy lives outside the module folder: its own relative includes go through the module path instead.
 foreach(header juce_CheckSettingMacros juce_IncludeSystemHeaders juce_IncludeModuleHeaders juce_WindowsHooks

@@ -87,16 +87,14 @@ juce::MemoryBlock nestedRecord (int depth)
     return stream.getMemoryBlock();
 }
 
-juce::File temporaryFolder()
+/** A folder of its own for one restore, removed with everything in it afterwards. */
+struct ScratchFolder
 {
-    static const auto folder = []
-    {
-        auto created = juce::File::createTempFile ("wrapper-state");
-        created.createDirectory();
-        return created;
-    }();
-    return folder;
-}
+    ScratchFolder() { folder.createDirectory(); }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::createTempFile ("wrapper-state");
+};
 
 struct RestoreResult
 {
@@ -109,11 +107,11 @@ struct RestoreResult
 /** Runs "vexo-host state <module> <saved> --load-state <state>" and reads back what the module saved. */
 RestoreResult restoreThroughHarness (const juce::MemoryBlock& component, const juce::String& name)
 {
-    const auto folder = temporaryFolder();
+    const ScratchFolder scratch;
+    const auto& folder = scratch.folder;
     const auto input = folder.getChildFile (name + ".state");
     const auto saved = folder.getChildFile (name + ".saved");
     const auto log = folder.getChildFile (name + ".log");
-    saved.deleteFile();
     const auto hostState = hostStateFor (component);
     EXPECT_TRUE (input.replaceWithData (hostState.getData(), hostState.getSize()));
 
