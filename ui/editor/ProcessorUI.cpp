@@ -5,12 +5,15 @@
 #include "engine/core/MultipleChoiceRepresentation.h"
 #include "engine/core/TranslateHook.h"
 #include "engine/settings/Localization.h"
+#include "engine/settings/PresetDocument.h"
+#include "engine/settings/PresetFolderScanner.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsKey.h"
 #include "ui/BaseTheme.h"
 #include "ui/properties/PropertyEditor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vexo::audio
 {
@@ -38,6 +41,32 @@ bool readLanguage (const Variant& value, localization::Language& language)
         return false;
 
     language = static_cast<localization::Language> (number);
+    return true;
+}
+
+/** Whether the document can be a preset at all; checked before an undo step is recorded, so that a
+    text or file that is no preset leaves the undo and redo history as it was. */
+bool looksLikePreset (const juce::XmlElement* document)
+{
+    return document != nullptr && PresetDocument::findChild (*document, "ParameterSettings") != nullptr;
+}
+
+/** The file path names (relative paths from the working folder) or, for an empty path, the one the user
+    chooses in a modal file chooser starting in folder; false when the user cancels. */
+bool choosePresetFile (const juce::String& path, const juce::String& chooserTitle, const juce::File& folder,
+                       bool forSaving, juce::File& file)
+{
+    if (path.isNotEmpty())
+    {
+        file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        return true;
+    }
+
+    juce::FileChooser chooser (chooserTitle, folder, "*.xml", true);
+    if (! (forSaving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen()))
+        return false;
+
+    file = chooser.getResult();
     return true;
 }
 } // namespace
@@ -177,6 +206,221 @@ void ProcessorUI::drawBackground (juce::Graphics& g, int width, int height)
 vexo::ProcessorSettingsManager* ProcessorUI::getSettingsManager()
 {
     return dynamic_cast<vexo::ProcessorSettingsManager*> (&processor);
+}
+
+//==============================================================================
+void ProcessorUI::showPresetMenu (juce::Component* target, int minimumWidth)
+{
+    createPresetMenu();
+
+    const int result = presetMenu.showMenu (juce::PopupMenu::Options()
+                                                .withTargetComponent (target)
+                                                .withMinimumWidth (minimumWidth));
+    presetMenuItemSelected (result);
+}
+
+void ProcessorUI::createPresetMenu()
+{
+    presetMenu.clear();
+
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
+        return;
+
+    // Files added or removed since the menu last opened are listed.
+    manager->buildPresetTree();
+
+    for (const auto& section : manager->getPresetTree())
+    {
+        presetMenu.addSectionHeader (juce::translate (section[PresetFolderScanner::nameProperty].toString()));
+        addPresetMenuItems (presetMenu, section);
+    }
+
+    presetMenu.addSectionHeader (juce::translate ("Import & export"));
+    presetMenu.addItem (exportPresetItemId, juce::translate ("Save user preset file..."));
+    presetMenu.addItem (importPresetItemId, juce::translate ("Load user preset file..."));
+    presetMenu.addSeparator();
+    presetMenu.addItem (copyPresetItemId, juce::translate ("Copy to clipboard"));
+    presetMenu.addItem (pastePresetItemId, juce::translate ("Paste from clipboard"), readClipboardText().isNotEmpty());
+}
+
+void ProcessorUI::addPresetMenuItems (juce::PopupMenu& menu, const juce::ValueTree& node)
+{
+    for (const auto& child : node)
+    {
+        const auto name = child[PresetFolderScanner::nameProperty].toString();
+
+        if (child.hasType (PresetFolderScanner::folderType))
+        {
+            juce::PopupMenu folderMenu;
+            addPresetMenuItems (folderMenu, child);
+            menu.addSubMenu (name, folderMenu, true);
+        }
+        else if (child.hasType (PresetFolderScanner::presetType))
+        {
+            const int index = PresetDocument::parseInteger (child[PresetFolderScanner::indexProperty].toString());
+
+            // An id below the presets' range would run another item; one beyond int cannot be sent.
+            if (index >= 0 && index <= std::numeric_limits<int>::max() - firstPresetItemId)
+                menu.addItem (firstPresetItemId + index, name);
+        }
+    }
+}
+
+void ProcessorUI::presetMenuItemSelected (int result)
+{
+    switch (result)
+    {
+        case exportPresetItemId: exportPreset ({}); break;
+        case importPresetItemId: importPreset ({}); break;
+        case copyPresetItemId: copyPresetToClipboard(); break;
+        case pastePresetItemId: pastePresetFromClipboard(); break;
+
+        default:
+            if (auto* manager = getSettingsManager(); manager != nullptr && result >= firstPresetItemId)
+                manager->setCurrentPreset (result - firstPresetItemId);
+            break;
+    }
+}
+
+void ProcessorUI::copyPresetToClipboard()
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
+        return;
+
+    // The framework's default text form: UTF-8 declaration, lines wrapped at 60 characters, CR LF.
+    writeClipboardText (manager->createPresetXml (manager->getCurrentPresetName())->toString());
+}
+
+void ProcessorUI::pastePresetFromClipboard()
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
+        return;
+
+    const auto preset = PresetDocument::parse (readClipboardText());
+    if (! looksLikePreset (preset.get()))
+        return;
+
+    // Like every other load, so that the replaced settings can be brought back.
+    manager->pushUndoState();
+    manager->applyPresetXml (*preset);
+}
+
+void ProcessorUI::exportPreset (const juce::String& path)
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
+        return;
+
+    juce::File file;
+    if (! choosePresetFile (path, juce::translate ("Please choose a file name for the preset file you want to export..."),
+                            manager->getUserPresetFolder(), true, file))
+        return;
+
+    if (! manager->savePresetFile (file))
+    {
+        showPresetFailure (juce::translate ("The preset file could not be written:") + "\n" + file.getFullPathName());
+        return;
+    }
+
+    manager->setCurrentPresetName (PresetFolderScanner::nameFromPath (file.getFullPathName()));
+    updateUI();
+    createPresetMenu();
+}
+
+void ProcessorUI::importPreset (const juce::String& path)
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
+        return;
+
+    juce::File file;
+    if (! choosePresetFile (path, juce::translate ("Please select the preset file you want to import..."),
+                            manager->getUserPresetFolder(), false, file))
+        return;
+
+    // A file that is no preset at all must not cost the redo history an undo step.
+    bool loaded = false;
+    if (looksLikePreset (PresetDocument::parseFile (file).get()))
+    {
+        manager->pushUndoState();
+        loaded = manager->loadPresetFile (file, {});
+    }
+
+    if (! loaded)
+        showPresetFailure (juce::translate ("The file is no preset of this plug-in; nothing was changed:") + "\n"
+                           + file.getFullPathName());
+}
+
+void ProcessorUI::loadFoundPreset (const PresetEntry& entry)
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr || ! juce::File::isAbsolutePath (entry.path))
+        return;
+
+    // Like every other load, so that the replaced settings can be brought back.
+    manager->pushUndoState();
+    manager->loadPresetFile (juce::File (entry.path), {});
+}
+
+void ProcessorUI::showPresetFailure (const juce::String& message)
+{
+    showNotice (juce::MessageBoxOptions()
+                    .withIconType (juce::MessageBoxIconType::WarningIcon)
+                    .withTitle (juce::translate ("Presets"))
+                    .withMessage (message)
+                    .withButton (juce::translate ("OK"))
+                    .withAssociatedComponent (this));
+}
+
+juce::String ProcessorUI::readClipboardText()
+{
+    return juce::SystemClipboard::getTextFromClipboard();
+}
+
+void ProcessorUI::writeClipboardText (const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard (text);
+}
+
+//==============================================================================
+void ProcessorUI::showPreferences()
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
+        return;
+
+    std::list<std::shared_ptr<BasePropertyRepresentation>> representations;
+    std::list<SettingsKey> keys;
+    getPreferencesProperties (representations);
+    manager->getPreferencesProperties (representations);
+    manager->getSettingsKeys (keys);
+
+    // The page shows the processor's current settings, also where an open page already shows them.
+    for (const auto& key : keys)
+        if (processor.hasProperty (key.propertyId))
+            setProperty (key.propertyId, processor.getProperty (key.propertyId), true);
+
+    if (representations.empty())
+        return;
+
+    if (preferencesPage != nullptr)
+    {
+        preferencesPage->removeAllElements();
+    }
+    else
+    {
+        preferencesPage = std::make_unique<PropertyEditor> (juce::translate ("Preferences"), this,
+                                                            PropertyEditor::hideWhenClosed);
+        addChildComponent (*preferencesPage);
+        preferencesPage->disableAutoSize();
+        preferencesPage->setBounds (0, headerBarHeight, getWidth(), std::max (0, getHeight() - headerBarHeight));
+    }
+
+    preferencesPage->addRepresentations (representations);
+    preferencesPage->setVisible (true);
 }
 
 void ProcessorUI::disableResizing()

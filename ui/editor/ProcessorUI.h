@@ -16,6 +16,7 @@ namespace vexo
 class BasePropertyRepresentation;
 class ProcessorSettingsManager;
 class PropertyEditor;
+struct PresetEntry;
 struct SettingsKey;
 } // namespace vexo
 
@@ -48,6 +49,16 @@ public:
         uiScalingId = 4100,
         /** This id and the ones above are the processor's own settings, passed back to it. */
         firstProcessorSettingId = 8192
+    };
+
+    /** Item ids of the preset menu; a preset's id is firstPresetItemId plus its program-list index. */
+    enum PresetMenuItemId : int
+    {
+        exportPresetItemId = 8208,
+        importPresetItemId = 8209,
+        copyPresetItemId = 8210,
+        pastePresetItemId = 8211,
+        firstPresetItemId = 8448
     };
 
     /** Carries one foreign parameter change to the message thread. */
@@ -106,6 +117,49 @@ public:
     /** The processor's settings manager, or null when the processor is not one. */
     vexo::ProcessorSettingsManager* getSettingsManager();
 
+    //==============================================================================
+    // Presets. These reach the settings manager and do nothing when the processor is not one.
+
+    /** Rebuilds the preset menu, shows it modally below target (at least minimumWidth wide) and carries
+        out the chosen item. */
+    void showPresetMenu (juce::Component* target, int minimumWidth);
+
+    /** Rescans the preset folders and rebuilds the menu: one section per top folder of the preset tree,
+        then the import and export section. */
+    void createPresetMenu();
+
+    /** Adds one level of the preset tree: folders as sub-menus, presets as items. */
+    void addPresetMenuItems (juce::PopupMenu& menu, const juce::ValueTree& node);
+
+    /** Carries out a preset menu result; 0 (dismissed) and ids without an item do nothing. */
+    void presetMenuItemSelected (int result);
+
+    const juce::PopupMenu& getPresetMenu() const noexcept { return presetMenu; }
+
+    /** Puts the current settings on the clipboard as preset XML, with the current preset name. */
+    void copyPresetToClipboard();
+
+    /** Applies preset XML from the clipboard after recording an undo step; a text that is no preset
+        changes nothing and records nothing. */
+    void pastePresetFromClipboard();
+
+    /** Writes the current settings as a preset file; an empty path asks for one. On success the preset
+        takes the file's name; a failure is told through showNotice. */
+    void exportPreset (const juce::String& path);
+
+    /** Loads a preset file after recording an undo step; an empty path asks for one. A file that cannot
+        be read as a preset changes nothing (not even the undo history) and is told through showNotice. */
+    void importPreset (const juce::String& path);
+
+    /** Loads a preset the search found, recording an undo step first as every other load does; the
+        preset takes the file's name and the current program index stays. */
+    void loadFoundPreset (const vexo::PresetEntry& entry);
+
+    /** Shows the embedded Preferences page below the header bar, with rows rebuilt from current values. */
+    void showPreferences();
+
+    vexo::PropertyEditor* getPreferencesPage() const noexcept { return preferencesPage.get(); }
+
     /** Hides the resize grip; Width and Height are then neither applied nor persisted. */
     void disableResizing();
 
@@ -138,6 +192,10 @@ protected:
         message box needs a display. */
     virtual void showNotice (const juce::MessageBoxOptions& options);
 
+    /** The system clipboard; tests replace them, as the clipboard needs a display. */
+    virtual juce::String readClipboardText();
+    virtual void writeClipboardText (const juce::String& text);
+
     BaseAudioProcessor& processor;
 
     bool resizable = true;
@@ -169,6 +227,7 @@ protected:
 private:
     void applyStoredSize (int id, const Variant& value);
     void applyLanguage (const Variant& value);
+    void showPresetFailure (const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
 };
