@@ -4,6 +4,7 @@
 #include "engine/files/MemoryStream.h"
 #include "engine/host/BusLayoutRules.h"
 #include "engine/host/HostStateChunk.h"
+#include "engine/host/ProcessorEditorWrapper.h"
 #include "engine/host/ParameterWrapper.h"
 #include "engine/host/ScopedFlushToZero.h"
 #include "engine/settings/Localization.h"
@@ -13,6 +14,7 @@
 #include "engine/settings/SettingsKey.h"
 #include "ui/DarkTheme.h"
 #include "ui/ModernTheme.h"
+#include "ui/editor/ProcessorUI.h"
 
 #include <algorithm>
 #include <cstring>
@@ -401,8 +403,16 @@ juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
         // Typefaces resolved under the previous default are cached process-wide; resolve them again.
         juce::Typeface::clearTypefaceCache();
     }
-    // The editor adapter comes with the editor code; until then the host shows its generic controls.
-    return nullptr;
+
+    auto* content = processor->createEditor();
+    if (content == nullptr)
+        return nullptr;
+
+    // The stored UI settings go into the content before the adapter sizes its window after it.
+    std::list<SettingsKey> keys;
+    content->getSettingsKeys (keys);
+    loadUISettings (*content, keys);
+    return new ProcessorEditorWrapper (content, *this);
 }
 
 bool ProcessorWrapper::hasEditor() const

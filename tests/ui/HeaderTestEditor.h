@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/settings/ProcessorSettingsManager.h"
+#include "tests/settings/ScopedEnvironment.h"
+#include "tests/settings/TestProcessors.h"
+#include "ui/editor/ProcessorHeaderComponent.h"
+#include "ui/editor/ProcessorUI.h"
+#include "ui/widgets/ProcessorParameterSlider.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace vexo::test
+{
+/** The nine-parameter processor with presets, undo and A/B. */
+struct PresetProcessor : NineParameterProcessor, ProcessorSettingsManager
+{
+    PresetProcessor() { initialise (this); }
+};
+
+/** Editor content of the kind a product builds: the header across the top and two parameter sliders. */
+class HeaderTestEditor : public audio::ProcessorUI
+{
+public:
+    static constexpr int initialWidth = 800;
+    static constexpr int initialHeight = 300;
+
+    explicit HeaderTestEditor (audio::BaseAudioProcessor& processorToShow) : ProcessorUI (processorToShow)
+    {
+        for (auto* slider : { &threshold, &ceiling })
+            addAndMakeVisible (*slider);
+        threshold.setParameter (processorToShow, 1);
+        ceiling.setParameter (processorToShow, 2);
+        addAndMakeVisible (header);
+        header.setProcessorUI (*this);
+        setSize (initialWidth, initialHeight);
+    }
+
+    void updateUI() override
+    {
+        threshold.updateFromParameter();
+        ceiling.updateFromParameter();
+    }
+
+    void paint (juce::Graphics& g) override { drawBackground (g, getWidth(), getHeight()); }
+
+    void resized() override
+    {
+        ProcessorUI::resized();
+        header.setBounds (0, 0, getWidth(), 40);
+        threshold.setBounds (24, 64, 120, 120);
+        ceiling.setBounds (168, 64, 120, 120);
+    }
+
+    using ProcessorUI::resizeCorner;
+
+    ProcessorHeaderComponent header;
+    ProcessorParameterSlider threshold { "Threshold" };
+    ProcessorParameterSlider ceiling { "Ceiling" };
+};
+
+/** Both application-data folders in a temporary folder, so presets and help are the test's own. */
+struct TemporaryDataFolders
+{
+    TemporaryDataFolders() { commonData.createDirectory(); }
+    ~TemporaryDataFolders() { root.getFile().deleteRecursively(); }
+
+    juce::TemporaryFile root;
+    juce::File userData = root.getFile().getChildFile ("config");
+    juce::File commonData = root.getFile().getChildFile ("share");
+    ScopedEnvironment userEnvironment { "XDG_CONFIG_HOME", userData.getFullPathName().toStdString() };
+    ScopedEnvironment commonEnvironment { "XDG_DATA_DIRS", commonData.getFullPathName().toStdString() };
+    juce::File factoryFolder = commonData.getChildFile ("Vexo Digital/Zentil/Presets");
+
+    /** A preset of the nine-parameter processor setting Threshold (index 1) to threshold. */
+    void writePreset (const juce::String& name, float threshold) const
+    {
+        const auto file = factoryFolder.getChildFile (name + ".xml");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset><ParameterSettings "
+            "processor-id=\"328e1182-ba46-447d-8ebe2c5f209aaee6\"><Parameter id=\"1\" value=\""
+            + juce::String (threshold) + "\"/></ParameterSettings><CustomData/></Preset>\n"));
+    }
+};
+} // namespace vexo::test
