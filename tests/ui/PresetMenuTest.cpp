@@ -1,8 +1,11 @@
 #include "tests/ui/PresetTestSupport.h"
 
+#include "engine/core/GlobalProperties.h"
 #include "engine/core/MultipleChoiceRepresentation.h"
+#include "engine/settings/Localization.h"
 #include "engine/settings/PresetEntry.h"
 #include "engine/settings/SettingsKey.h"
+#include "ui/properties/BasePropertyUiElement.h"
 #include "ui/properties/PropertyEditor.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +366,52 @@ TEST_F (PresetMenuTest, FoundPresetLoadsWithItsFileNameAndAnUndoStep)
     EXPECT_EQ (processor.values(), otherValues);
 }
 
+// The Preferences page needs the same editor over a processor with a settings manager.
+using PreferencesPageTest = PresetMenuTest;
+
+TEST_F (PreferencesPageTest, ApplyingThePageTakesEffectInTheEditor)
+{
+    const auto savedLanguage = localization::getCurrentLanguage();
+    getGlobalProperties().setProperty (uiLanguagePropertyId, Variant (localization::English), false);
+
+    editor.setProperty (ProcessorUI::enableTooltipsId, true, true);
+    editor.showPreferences();
+    auto* page = editor.getPreferencesPage();
+    ASSERT_NE (page, nullptr);
+
+    const auto comboBoxFor = [page] (int propertyId) -> juce::ComboBox*
+    {
+        for (const auto& element : page->getElements())
+            if (element->getPropertyId() == propertyId)
+                return dynamic_cast<juce::ComboBox*> (element->getEditorComponent());
+        return nullptr;
+    };
+    const auto tooltipWindows = [this]
+    {
+        int count = 0;
+        for (auto* child : editor.getChildren())
+            count += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+        return count;
+    };
+
+    auto* tooltips = comboBoxFor (ProcessorUI::enableTooltipsId);
+    auto* language = comboBoxFor (ProcessorUI::uiLanguageId);
+    ASSERT_NE (tooltips, nullptr);
+    ASSERT_NE (language, nullptr);
+    ASSERT_EQ (tooltipWindows(), 1);
+
+    tooltips->setText ("No", juce::sendNotificationSync);
+    language->setText (juce::String (juce::CharPointer_UTF8 (localization::getLanguageName (localization::German).c_str())), juce::sendNotificationSync);
+    page->applyChanges();
+    EXPECT_EQ (tooltipWindows(), 0) << "tooltips off at once";
+    EXPECT_EQ (events.notices.size(), 1u) << "the language notice";
+
+    page->applyChanges();
+    EXPECT_EQ (events.notices.size(), 1u) << "applying again without a change says nothing";
+
+    getGlobalProperties().setProperty (uiLanguagePropertyId, Variant (savedLanguage), false);
+}
+
 //==============================================================================
 /** A processor whose manager adds one setting of its own to the Preferences page. */
 struct ProcessorWithSetting : PresetProcessor
@@ -384,7 +433,7 @@ struct ProcessorWithSetting : PresetProcessor
     }
 };
 
-TEST_F (PresetMenuTest, PreferencesPageIsOneEmbeddedPageBelowTheHeader)
+TEST_F (PreferencesPageTest, PreferencesPageIsOneEmbeddedPageBelowTheHeader)
 {
     editor.showPreferences();
     editor.showPreferences();
@@ -412,7 +461,7 @@ TEST_F (PresetMenuTest, PreferencesPageIsOneEmbeddedPageBelowTheHeader)
     EXPECT_TRUE (page->isVisible());
 }
 
-TEST_F (PresetMenuTest, PreferencesPageShowsTheProcessorsCurrentSettings)
+TEST_F (PreferencesPageTest, PreferencesPageShowsTheProcessorsCurrentSettings)
 {
     ProcessorWithSetting withSetting;
     EditorEvents otherEvents;
