@@ -111,10 +111,10 @@ void BaseAnalyzer::timerCallback()
     if (blockLength == 0)
     {
         // Not prepared: whatever is queued is one window.
-        window.setSize (numChannels, static_cast<int> (queue.getNumPending()));
-        queue.read (window);
+        drainWindow.setSize (numChannels, static_cast<int> (queue.getNumPending()));
+        queue.read (drainWindow);
         queue.clear();
-        idle.store (! analyse (window, 0));
+        idle.store (! analyse (drainWindow, 0));
     }
     else
     {
@@ -122,9 +122,9 @@ void BaseAnalyzer::timerCallback()
         // stays for the next tick.
         do
         {
-            window.setSize (numChannels, blockLength);
-            queue.read (window);
-            idle.store (! analyse (window, 0));
+            drainWindow.setSize (numChannels, blockLength);
+            queue.read (drainWindow);
+            idle.store (! analyse (drainWindow, 0));
             queue.discard (hop);
         } while (queue.getNumPending() > static_cast<int64_t> (blockLength));
     }

@@ -113,7 +113,7 @@ private:
     std::atomic<int> overflowCount { 0 };
     int overflowsReported = 0;
     /** The window handed to analyse, kept so that draining reuses its storage. */
-    audio::Signal<float> window;
+    audio::Signal<float> drainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseAnalyzer)
 };

@@ -1,5 +1,7 @@
 #include "limiter_ui/BaseAnalyzer.h"
+#include "tests/limiter_ui/AnalyzerTestSupport.h"
 #include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +17,7 @@ namespace vexo
 {
 namespace
 {
-audio::ChannelLayout makeLayout (int numChannels, double sampleRate)
-{
-    audio::ChannelLayout layout;
-    layout.setNumChannels (numChannels);
-    layout.sampleRate = sampleRate;
-    return layout;
-}
+using test::makeLayout;
 
 /** Samples counting up from start in every channel, so a window shows where it came from. */
 audio::Signal<float> ramp (int numChannels, int numSamples, int start)
@@ -254,6 +250,34 @@ TEST (BaseAnalyzer, BlocksWrittenOnAnotherThreadArriveInOrder)
     ASSERT_EQ (static_cast<int> (analyzer.windowStarts.size()), expectedWindows);
     for (int index = 0; index < expectedWindows; ++index)
         ASSERT_EQ (analyzer.windowStarts[static_cast<size_t> (index)], static_cast<float> (index * 960)) << index;
+    EXPECT_EQ (analyzer.getNumOverflows(), 0);
+}
+} // namespace vexo
+
+namespace vexo
+{
+TEST (BaseAnalyzer, WritingAllocatesNothingOnceRunning)
+{
+    if (! testing::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    RecordingAnalyzer analyzer;
+    analyzer.prepare (makeLayout (2, 48000.0));
+    const auto loud = ramp (2, 512, 1);
+    const audio::Signal<float> silent (2, 512, 0.0f);
+
+    long allocations = 0;
+    for (int block = 0; block < 300; ++block)
+    {
+        {
+            testing::ScopedAllocationCounter counter;
+            analyzer.write (block % 5 == 4 ? silent : loud);
+            allocations += counter.count();
+        }
+        if (block % 3 == 2)
+            analyzer.timerCallback();
+    }
+    EXPECT_EQ (allocations, 0);
     EXPECT_EQ (analyzer.getNumOverflows(), 0);
 }
 } // namespace vexo
