@@ -479,6 +479,12 @@ TEST_F (PreferencesPageTest, PreferencesPageShowsTheProcessorsCurrentSettings)
 
     otherEditor.setProperty (ProcessorWithSetting::ditherId, true, true); // as applying the page does
     EXPECT_TRUE (withSetting.getProperty<bool> (ProcessorWithSetting::ditherId, false));
+
+    NineParameterProcessor withoutManager;
+    TestEditor plainEditor (withoutManager, otherEvents);
+    plainEditor.showPreferences();
+    ASSERT_NE (plainEditor.getPreferencesPage(), nullptr) << "the editor's own rows need no settings manager";
+    EXPECT_EQ (plainEditor.getPreferencesPage()->getElements().size(), 3u);
 }
 } // namespace
 } // namespace vexo::test

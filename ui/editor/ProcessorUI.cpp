@@ -388,15 +388,16 @@ void ProcessorUI::writeClipboardText (const juce::String& text)
 //==============================================================================
 void ProcessorUI::showPreferences()
 {
-    auto* manager = getSettingsManager();
-    if (manager == nullptr)
-        return;
-
     std::list<std::shared_ptr<BasePropertyRepresentation>> representations;
     std::list<SettingsKey> keys;
     getPreferencesProperties (representations);
-    manager->getPreferencesProperties (representations);
-    manager->getSettingsKeys (keys);
+
+    // A processor without a settings manager has no settings of its own to show; the editor's still count.
+    if (auto* manager = getSettingsManager())
+    {
+        manager->getPreferencesProperties (representations);
+        manager->getSettingsKeys (keys);
+    }
 
     // The page shows the processor's current settings, also where an open page already shows them.
     for (const auto& key : keys)
