@@ -131,6 +131,7 @@ TEST (PresetTransferDisplay, ShownMenuIsAtLeastTheGivenWidthAndDismissingDoesNot
             {
                 width = windows.front()->getWidth();
                 picture = windows.front()->createComponentSnapshot (windows.front()->getLocalBounds(), true, 1.0f);
+                doublePicture = windows.front()->createComponentSnapshot (windows.front()->getLocalBounds(), true, 2.0f);
             }
             if (picture.isValid() || ++ticks > 100)
             {
@@ -141,7 +142,7 @@ TEST (PresetTransferDisplay, ShownMenuIsAtLeastTheGivenWidthAndDismissingDoesNot
 
         juce::Component& editor;
         int ticks = 0, ticksShown = 0, width = 0;
-        juce::Image picture;
+        juce::Image picture, doublePicture;
     };
 
     // A menu closes at once while no window of the process has the focus. Without a window manager the
@@ -164,6 +165,7 @@ TEST (PresetTransferDisplay, ShownMenuIsAtLeastTheGivenWidthAndDismissingDoesNot
     EXPECT_EQ (window.processor.values(), changedValues);
     EXPECT_FALSE (window.processor.canUndo());
     writeSnapshot (watcher->picture, "preset-menu-dark-100.png");
+    writeSnapshot (watcher->doublePicture, "preset-menu-dark-200.png");
     window.editor.setLookAndFeel (nullptr);
 }
 } // namespace
