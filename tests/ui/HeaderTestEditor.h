@@ -27,6 +27,8 @@ class HeaderTestEditor : public audio::ProcessorUI
 public:
     static constexpr int initialWidth = 800;
     static constexpr int initialHeight = 300;
+    /** The 40-pixel strip and room below it for the modern theme's subtitle. */
+    static constexpr int headerHeight = 56;
 
     explicit HeaderTestEditor (audio::BaseAudioProcessor& processorToShow) : ProcessorUI (processorToShow)
     {
@@ -50,7 +52,7 @@ public:
     void resized() override
     {
         ProcessorUI::resized();
-        header.setBounds (0, 0, getWidth(), 40);
+        header.setBounds (0, 0, getWidth(), headerHeight);
         threshold.setBounds (24, 64, 120, 120);
         ceiling.setBounds (168, 64, 120, 120);
     }

@@ -134,6 +134,8 @@ public:
     void presetChanged (const juce::String& name) override;
 
     void resized() override;
+    /** Margin and title block come from the theme: a new one lays the row out again. */
+    void lookAndFeelChanged() override { resized(); }
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
 
