@@ -210,8 +210,9 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
         y = limitedOutput;
     }
 
-    feedWriters (outputWriters, y, factor);
-    feedWriters (gainWriters, gain, factor);
+    // The limited block comes from a recycler already; the gain is a working signal of this limiter.
+    feedWriters (outputWriters, y, factor, false, outputsForWriters);
+    feedWriters (gainWriters, gain, factor, true, gainsForWriters);
 
     if (factor < 2)
         return y;
@@ -233,21 +234,26 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     return result;
 }
 
-void Limiter::feedWriters (const std::list<BaseAudioWriter*>& writers, const Signal<float>& block, int factor)
+void Limiter::feedWriters (const std::list<BaseAudioWriter*>& writers, const Signal<float>& block, int factor,
+                           bool blockIsReused, SignalRecycler& copies)
 {
     if (writers.empty())
         return;
 
-    Signal<float> decimated = block;
-    if (factor >= 2)
+    if (factor < 2 && ! blockIsReused)
     {
-        decimated = Signal<float> (block.numChannels, block.numSamples / factor);
-        for (int c = 0; c < block.numChannels; ++c)
-            primitives::downSample (block.getReadPointer (c), decimated.numSamples * factor,
-                                    decimated.getWritePointer (c), factor, 0);
+        for (auto* writer : writers)
+            writer->write (block);
+        return;
     }
+
+    const int step = std::max (factor, 1);
+    Signal<float>& decimated = copies.next (block.numChannels, block.numSamples / step);
+    for (int c = 0; c < block.numChannels; ++c)
+        primitives::downSample (block.getReadPointer (c), decimated.numSamples * step, decimated.getWritePointer (c), step, 0);
+    const Signal<float> handedOn = decimated;
     for (auto* writer : writers)
-        writer->write (decimated);
+        writer->write (handedOn);
 }
 
 LimiterGainComputer::Settings Limiter::currentGainSettings() const noexcept

@@ -129,7 +129,11 @@ private:
     /** Appends writer to, or removes every registration of it from, writers under the lock. */
     void changeWriters (std::list<BaseAudioWriter*>& writers, BaseAudioWriter* writer, bool add);
 
-    void feedWriters (const std::list<BaseAudioWriter*>& writers, const Signal<float>& block, int factor);
+    /** Hands writers every factor-th sample of block. The samples go through recycled storage whenever
+        the block is decimated or is a working signal that the next block overwrites, so a writer that
+        keeps the block it got never makes the next block allocate. */
+    void feedWriters (const std::list<BaseAudioWriter*>& writers, const Signal<float>& block, int factor,
+                      bool blockIsReused, SignalRecycler& copies);
 
     int numInputChannels() const noexcept { return inputLayout.getNumChannels(); }
 
@@ -157,5 +161,8 @@ private:
     SignalRecycler gainedInputs;
     /** Held on by the down-converter's queue, the output writers or the caller. */
     SignalRecycler limitedOutputs;
+    /** What the output and gain writers get when it is not one of the blocks above; writers may keep it. */
+    SignalRecycler outputsForWriters;
+    SignalRecycler gainsForWriters;
 };
 } // namespace vexo::audio

@@ -450,6 +450,71 @@ TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
     }
 }
 
+// Meters keep the blocks they are handed for a while. With an output and a gain writer that each keep the
+// last block, a settled stream still allocates nothing, and no kept block changes under its writer.
+TEST (Limiter, WritersThatKeepTheirBlocksCostNoAllocation)
+{
+    if (! vexo::testing::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    struct KeepingWriter : BaseAudioWriter
+    {
+        int write (const Signal<float>& block) override
+        {
+            if (! kept.isEmpty() && sumOf (kept) != keptSum)
+                ++changedUnderneath;
+            kept = block;
+            keptSum = sumOf (block);
+            ++blocksSeen;
+            return block.numSamples;
+        }
+
+        static double sumOf (const Signal<float>& block)
+        {
+            double sum = 0.0;
+            for (int c = 0; c < block.numChannels; ++c)
+                for (int i = 0; i < block.numSamples; ++i)
+                    sum += block.getReadPointer (c)[i];
+            return sum;
+        }
+
+        Signal<float> kept;
+        double keptSum = 0.0;
+        int changedUnderneath = 0;
+        int blocksSeen = 0;
+    };
+
+    for (int factor : { 1, 2, 4 })
+    {
+        PreparedLimiter limiter (factor);
+        KeepingWriter output, gain;
+        limiter.addOutputWriter (&output);
+        limiter.addGainWriter (&gain);
+        uint32_t seed = 11;
+        const auto input = makeNoise (2, 480, 4.0f, seed);
+        const auto bypassed = [] (int block) { return block % 8 == 7; };
+        for (int block = 0; block < 40; ++block)
+            limiter.process (input, bypassed (block));
+
+        long allocations = 0;
+        for (int block = 0; block < 40; ++block)
+        {
+            Signal<float> result;
+            {
+                vexo::testing::ScopedAllocationCounter counter;
+                result = limiter.process (input, bypassed (block));
+                allocations += counter.count();
+            }
+        }
+        EXPECT_EQ (allocations, 0) << "F = " << factor;
+        EXPECT_EQ (output.blocksSeen, 80) << "F = " << factor;
+        EXPECT_EQ (gain.blocksSeen, 80) << "F = " << factor;
+        EXPECT_EQ (output.changedUnderneath + gain.changedUnderneath, 0) << "F = " << factor;
+        limiter.removeOutputWriter (&output);
+        limiter.removeGainWriter (&gain);
+    }
+}
+
 TEST (Limiter, OversampledStreamSurvivesAnyBlockSize)
 {
     PreparedLimiter limiter (4);
