@@ -420,99 +420,81 @@ TEST (Limiter, ReusesItsOutputStorageAcrossEqualBlocks)
     }
 }
 
+namespace
+{
+/** Keeps the last block it was handed, as a meter does, and counts kept blocks that changed afterwards. */
+struct KeepingWriter : BaseAudioWriter
+{
+    int write (const Signal<float>& block) override
+    {
+        if (! kept.isEmpty() && sumOf (kept) != keptSum)
+            ++changedUnderneath;
+        kept = block;
+        keptSum = sumOf (block);
+        ++blocksSeen;
+        return block.numSamples;
+    }
+
+    static double sumOf (const Signal<float>& block)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < block.numChannels; ++c)
+            for (int i = 0; i < block.numSamples; ++i)
+                sum += block.getReadPointer (c)[i];
+        return sum;
+    }
+
+    Signal<float> kept;
+    double keptSum = 0.0;
+    int changedUnderneath = 0;
+    int blocksSeen = 0;
+};
+} // namespace
+
 // The audio thread must not wait on the heap: once a stream of equal blocks has settled, a block
-// allocates nothing, oversampled or not, bypassed now and then or not.
+// allocates nothing, oversampled or not, bypassed now and then or not, also with an output and a gain
+// writer that keep their last block; and no kept block changes under its writer.
 TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
 {
     if (! vexo::testing::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 
-    for (int factor : { 1, 2, 4 })
-    {
-        PreparedLimiter limiter (factor);
-        uint32_t seed = 5;
-        const auto input = makeNoise (2, 512, 4.0f, seed);
-        const auto bypassed = [] (int block) { return block % 8 == 7; };
-        for (int block = 0; block < 40; ++block)
-            limiter.process (input, bypassed (block));
-
-        long allocations = 0;
-        for (int block = 0; block < 40; ++block)
+    for (bool withWriters : { false, true })
+        for (int factor : { 1, 2, 4 })
         {
-            Signal<float> output;
+            PreparedLimiter limiter (factor);
+            KeepingWriter output, gain;
+            if (withWriters)
             {
-                vexo::testing::ScopedAllocationCounter counter;
-                output = limiter.process (input, bypassed (block));
-                allocations += counter.count();
+                limiter.addOutputWriter (&output);
+                limiter.addGainWriter (&gain);
+            }
+            uint32_t seed = 5;
+            const auto input = makeNoise (2, 512, 4.0f, seed);
+            const auto bypassed = [] (int block) { return block % 8 == 7; };
+            for (int block = 0; block < 40; ++block)
+                limiter.process (input, bypassed (block));
+
+            long allocations = 0;
+            for (int block = 0; block < 40; ++block)
+            {
+                Signal<float> result;
+                {
+                    vexo::testing::ScopedAllocationCounter counter;
+                    result = limiter.process (input, bypassed (block));
+                    allocations += counter.count();
+                }
+            }
+            EXPECT_EQ (allocations, 0) << "F = " << factor << ", writers " << withWriters;
+            if (withWriters)
+            {
+                EXPECT_EQ (output.blocksSeen, 80) << "F = " << factor;
+                EXPECT_EQ (gain.blocksSeen, 80) << "F = " << factor;
+                EXPECT_EQ (output.changedUnderneath + gain.changedUnderneath, 0) << "F = " << factor;
+                limiter.removeOutputWriter (&output);
+                limiter.removeGainWriter (&gain);
             }
         }
-        EXPECT_EQ (allocations, 0) << "F = " << factor;
-    }
-}
-
-// Meters keep the blocks they are handed for a while. With an output and a gain writer that each keep the
-// last block, a settled stream still allocates nothing, and no kept block changes under its writer.
-TEST (Limiter, WritersThatKeepTheirBlocksCostNoAllocation)
-{
-    if (! vexo::testing::ScopedAllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
-
-    struct KeepingWriter : BaseAudioWriter
-    {
-        int write (const Signal<float>& block) override
-        {
-            if (! kept.isEmpty() && sumOf (kept) != keptSum)
-                ++changedUnderneath;
-            kept = block;
-            keptSum = sumOf (block);
-            ++blocksSeen;
-            return block.numSamples;
-        }
-
-        static double sumOf (const Signal<float>& block)
-        {
-            double sum = 0.0;
-            for (int c = 0; c < block.numChannels; ++c)
-                for (int i = 0; i < block.numSamples; ++i)
-                    sum += block.getReadPointer (c)[i];
-            return sum;
-        }
-
-        Signal<float> kept;
-        double keptSum = 0.0;
-        int changedUnderneath = 0;
-        int blocksSeen = 0;
-    };
-
-    for (int factor : { 1, 2, 4 })
-    {
-        PreparedLimiter limiter (factor);
-        KeepingWriter output, gain;
-        limiter.addOutputWriter (&output);
-        limiter.addGainWriter (&gain);
-        uint32_t seed = 11;
-        const auto input = makeNoise (2, 480, 4.0f, seed);
-        const auto bypassed = [] (int block) { return block % 8 == 7; };
-        for (int block = 0; block < 40; ++block)
-            limiter.process (input, bypassed (block));
-
-        long allocations = 0;
-        for (int block = 0; block < 40; ++block)
-        {
-            Signal<float> result;
-            {
-                vexo::testing::ScopedAllocationCounter counter;
-                result = limiter.process (input, bypassed (block));
-                allocations += counter.count();
-            }
-        }
-        EXPECT_EQ (allocations, 0) << "F = " << factor;
-        EXPECT_EQ (output.blocksSeen, 80) << "F = " << factor;
-        EXPECT_EQ (gain.blocksSeen, 80) << "F = " << factor;
-        EXPECT_EQ (output.changedUnderneath + gain.changedUnderneath, 0) << "F = " << factor;
-        limiter.removeOutputWriter (&output);
-        limiter.removeGainWriter (&gain);
-    }
 }
 
 TEST (Limiter, OversampledStreamSurvivesAnyBlockSize)
