@@ -155,20 +155,39 @@ struct ScalingMenu
 {
     ScalingMenu (MenuOwner& owner, juce::LookAndFeel& theme)
     {
-        owner.focus();
         menu.setLookAndFeel (&theme);
         menu.addSectionHeader ("UI Scaling");
         menu.addCustomItem (100, std::make_unique<RescaleComponent> (&scale), nullptr, "UI Scaling");
         menu.addSeparator();
         menu.addItem (8193, "About");
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner.component), [this] (int r) { result = r; });
-        pump (300);
 
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && item == nullptr; ++i)
+        // Without a window manager the focus can flicker while the menu's window maps, and JUCE then closes
+        // the menu at once: wait for the owner to hold the focus, and show the menu again when that happened.
+        for (int attempt = 0; attempt < 5 && item == nullptr; ++attempt)
         {
-            auto* window = juce::Desktop::getInstance().getComponent (i);
-            if ((item = findScalingItem (*window)) != nullptr)
-                menuWindow = window;
+            owner.focus();
+            const auto focused = [&owner]
+            { return juce::Process::isForegroundProcess() && owner.component.getPeer()->isFocused(); };
+            for (int wait = 0; wait < 40 && ! focused(); ++wait)
+                pump (25);
+
+            result = -1;
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner.component),
+                                [this] (int r) { result = r; });
+            pump (300);
+
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && item == nullptr; ++i)
+            {
+                auto* window = juce::Desktop::getInstance().getComponent (i);
+                if ((item = findScalingItem (*window)) != nullptr)
+                    menuWindow = window;
+            }
+
+            if (result != -1)
+            {
+                item = nullptr;
+                menuWindow = nullptr;
+            }
         }
     }
 
