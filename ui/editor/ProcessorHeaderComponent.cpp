@@ -306,6 +306,8 @@ void ProcessorHeaderComponent::showPreferences()
 void ProcessorHeaderComponent::buildSettingsMenu()
 {
     settingsMenu.clear();
+    // Drawn like the header, also where the theme is not the default look-and-feel.
+    settingsMenu.setLookAndFeel (&getLookAndFeel());
     uiScale = juce::Desktop::getInstance().getGlobalScaleFactor();
 
     settingsMenu.addSectionHeader (juce::translate ("UI Scaling"));

@@ -1,0 +1,148 @@
+#include "tests/ui/HeaderTestEditor.h"
+#include "tests/ui/SnapshotFile.h"
+
+#include "ui/DarkTheme.h"
+#include "ui/ModernTheme.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/widgets/RescaleComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// The header's windows: the About box, the help notice and the settings menu, on a real display.
+namespace vexo
+{
+namespace
+{
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+template <typename WindowType>
+std::vector<WindowType*> windowsOfType()
+{
+    std::vector<WindowType*> windows;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<WindowType*> (juce::Desktop::getInstance().getComponent (i)))
+            windows.push_back (window);
+    return windows;
+}
+
+/** The editor content with its header in a window of its own, as a host shows it. */
+class HeaderDisplayTest : public ::testing::Test
+{
+protected:
+    HeaderDisplayTest()
+    {
+        editor = std::make_unique<test::HeaderTestEditor> (*processor);
+        editor->setTopLeftPosition (100, 100);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        pump (50);
+    }
+
+    ~HeaderDisplayTest() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pump (100);
+        editor.reset();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        workingDirectory.setAsCurrentWorkingDirectory();
+    }
+
+    juce::File workingDirectory = juce::File::getCurrentWorkingDirectory();
+    test::TemporaryDataFolders data;
+    std::unique_ptr<test::PresetProcessor> processor = std::make_unique<test::PresetProcessor>();
+    std::unique_ptr<test::HeaderTestEditor> editor;
+};
+
+TEST_F (HeaderDisplayTest, EachAboutOpensAWindowOnTopCentredOnTheEditor)
+{
+    editor->header.handleSettingsMenuResult (ProcessorHeaderComponent::aboutItemId);
+    pump (100);
+    auto windows = windowsOfType<juce::DialogWindow>();
+    ASSERT_EQ (windows.size(), 1u);
+    auto* window = windows[0];
+    EXPECT_EQ (window->getName(), "About Zentil");
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (juce::Colours::white));
+    auto* about = dynamic_cast<AboutDialog*> (window->getContentComponent());
+    ASSERT_NE (about, nullptr);
+    EXPECT_EQ (about->getTitleLabel().getText(), "Zentil");
+    EXPECT_LE (std::abs (window->getBounds().getCentreX() - editor->getScreenBounds().getCentreX()), 1);
+
+    editor->header.showAboutDialog();
+    pump (100);
+    EXPECT_EQ (windowsOfType<juce::DialogWindow>().size(), 2u) << "a second About while the first is open";
+
+    // OK closes its window, which deletes itself.
+    about->buttonClicked (&about->getOkButton());
+    pump (100);
+    EXPECT_EQ (windowsOfType<juce::DialogWindow>().size(), 1u);
+}
+
+TEST_F (HeaderDisplayTest, HelpWithNothingInstalledShowsAMessageBox)
+{
+    editor->header.setDesktopActions (ProcessorHeaderComponent::DesktopActions::createDefault());
+    editor->header.showHelp();
+    pump (100);
+    const auto boxes = windowsOfType<juce::AlertWindow>();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0]->getName(), "Help Zentil");
+}
+
+TEST_F (HeaderDisplayTest, ShownSettingsMenuDismissedStillWritesTheScale)
+{
+    for (const bool modern : { false, true })
+    {
+        std::unique_ptr<BaseTheme> theme;
+        if (modern)
+            theme = std::make_unique<ModernTheme> (localization::English);
+        else
+            theme = std::make_unique<DarkTheme> (localization::English);
+        editor->setLookAndFeel (theme.get());
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+        editor->setProperty (audio::ProcessorUI::uiScalingId, 100, false);
+
+        // A shown menu closes at once unless a window of the process holds the focus.
+        juce::Component* menuWindow = nullptr;
+        for (int attempt = 0; attempt < 5 && menuWindow == nullptr; ++attempt)
+        {
+            editor->setWantsKeyboardFocus (true);
+            editor->toFront (true);
+            editor->grabKeyboardFocus();
+            pump (100);
+            editor->header.buttonClicked (&editor->header.getMenuButton());
+            pump (300);
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && menuWindow == nullptr; ++i)
+            {
+                auto* window = juce::Desktop::getInstance().getComponent (i);
+                if (window != editor.get() && window->isShowing() && window->getNumChildComponents() > 0)
+                    menuWindow = window;
+            }
+        }
+        ASSERT_NE (menuWindow, nullptr) << "the menu did not stay open";
+
+        bool holdsScalingItem = false;
+        for (auto* child : menuWindow->getChildren())
+            for (auto* grandChild : child->getChildren())
+                holdsScalingItem |= dynamic_cast<RescaleComponent*> (grandChild) != nullptr;
+        EXPECT_TRUE (holdsScalingItem);
+
+        test::writeSnapshot (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds(), true, 1.0f),
+                             juce::String ("header-settings-menu-") + (modern ? "modern" : "dark") + ".png");
+
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        pump (100);
+        EXPECT_EQ (editor->getProperty<int> (audio::ProcessorUI::uiScalingId), 150);
+        EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.5f);
+        editor->setLookAndFeel (nullptr);
+    }
+}
+} // namespace
+} // namespace vexo
