@@ -37,6 +37,8 @@ class HeaderDisplayTest : public ::testing::Test
 protected:
     HeaderDisplayTest()
     {
+        data.writePreset ("Beta", -6.0f);
+        processor = std::make_unique<test::PresetProcessor>();
         editor = std::make_unique<test::HeaderTestEditor> (*processor);
         editor->setTopLeftPosition (100, 100);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -55,7 +57,7 @@ protected:
 
     juce::File workingDirectory = juce::File::getCurrentWorkingDirectory();
     test::TemporaryDataFolders data;
-    std::unique_ptr<test::PresetProcessor> processor = std::make_unique<test::PresetProcessor>();
+    std::unique_ptr<test::PresetProcessor> processor;
     std::unique_ptr<test::HeaderTestEditor> editor;
 };
 
@@ -94,6 +96,24 @@ TEST_F (HeaderDisplayTest, HelpWithNothingInstalledShowsAMessageBox)
     const auto boxes = windowsOfType<juce::AlertWindow>();
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (boxes[0]->getName(), "Help Zentil");
+}
+
+TEST_F (HeaderDisplayTest, CurrentPresetButtonOpensTheEditorsPresetMenu)
+{
+    EXPECT_EQ (editor->getPresetMenu().getNumItems(), 0);
+    // The preset menu runs modally: close whatever menu is open from a timer.
+    struct Dismisser : juce::Timer
+    {
+        void timerCallback() override { juce::PopupMenu::dismissAllActiveMenus(); }
+    } dismisser;
+    dismisser.startTimer (300);
+    editor->header.buttonClicked (&editor->header.getCurrentPresetButton());
+    dismisser.stopTimer();
+
+    bool listsBeta = false;
+    for (juce::PopupMenu::MenuItemIterator it (editor->getPresetMenu(), true); it.next();)
+        listsBeta |= it.getItem().text == "Beta";
+    EXPECT_TRUE (listsBeta) << "the menu was built from the preset folders";
 }
 
 TEST_F (HeaderDisplayTest, ShownSettingsMenuDismissedStillWritesTheScale)

@@ -7,6 +7,7 @@
 #include "engine/settings/Localization.h"
 #include "ui/DarkTheme.h"
 #include "ui/ModernTheme.h"
+#include "ui/properties/PropertyEditor.h"
 #include "ui/widgets/RescaleComponent.h"
 
 #include <VexoIdentity.h>
@@ -273,6 +274,10 @@ TEST_F (ProcessorHeaderTest, SettingsMenuResultsAndTheScaleAppliedWhateverTheRes
     header().handleSettingsMenuResult (ProcessorHeaderComponent::aboutItemId);
     EXPECT_EQ (listener.aboutRequests, 1);
 
+    header().handleSettingsMenuResult (ProcessorHeaderComponent::preferencesItemId);
+    ASSERT_NE (editor->getPreferencesPage(), nullptr);
+    EXPECT_TRUE (editor->getPreferencesPage()->isVisible());
+
     // Help with nothing installed says so.
     header().handleSettingsMenuResult (ProcessorHeaderComponent::helpItemId);
     EXPECT_EQ (desktop.notices.size(), 1u);
@@ -404,6 +409,17 @@ TEST_F (ProcessorHeaderTest, SearchIgnoresCaseAndAResultLoadsItsPresetWithAnUndo
 
     click (header().getUndoButton());
     EXPECT_FLOAT_EQ (threshold(), -9.0f) << "the settings the result replaced come back";
+
+    // The reset entry has no file: it resets, with an undo step as well.
+    click (header().getSearchPresetButton());
+    header().getPresetSearchField().setText ("reset", true);
+    deliverMessages();
+    header().listBoxItemClicked (0, mouseEventOn (*header().getSearchResultsList(), { 5, 5 }));
+    deliverMessages();
+    EXPECT_FLOAT_EQ (threshold(), 0.0f);
+    EXPECT_EQ (processor->getCurrentPresetName(), "Reset");
+    click (header().getUndoButton());
+    EXPECT_FLOAT_EQ (threshold(), -9.0f);
 }
 
 TEST_F (ProcessorHeaderTest, SearchButtonClosesAnOpenSearch)

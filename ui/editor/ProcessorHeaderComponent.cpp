@@ -288,18 +288,14 @@ void ProcessorHeaderComponent::setCopyArrow (bool pointsRight)
 
 void ProcessorHeaderComponent::openPresetMenu()
 {
-    // PRESET MENU HOOK: the editor base's preset menu (ProcessorUI::showPresetMenu) opens here, below this
-    // button, at least as wide as it and the search button together:
-    //     processorUI->showPresetMenu (*currentPresetButton,
-    //                                  currentPresetButton->getWidth() + searchPresetButton->getWidth());
-    // The editor base does not offer it yet.
+    if (processorUI != nullptr)
+        processorUI->showPresetMenu (currentPresetButton.get(), currentPresetButton->getWidth() + searchPresetButton->getWidth());
 }
 
 void ProcessorHeaderComponent::showPreferences()
 {
-    // PREFERENCES HOOK: the editor base's Preferences page (ProcessorUI::showPreferences) opens here:
-    //     processorUI->showPreferences();
-    // The editor base does not offer it yet.
+    if (processorUI != nullptr)
+        processorUI->showPreferences();
 }
 
 //==============================================================================
@@ -518,16 +514,16 @@ void ProcessorHeaderComponent::listBoxItemClicked (int row, const juce::MouseEve
     if (juce::isPositiveAndBelow (row, getNumRows()) && settingsManager != nullptr)
     {
         const auto entry = searchResults[static_cast<std::size_t> (row)];
-        // Like every other load, keep what it replaces on the undo history.
-        settingsManager->pushUndoState();
         if (entry.path == PresetEntry::resetPath)
         {
+            // The reset entry has no file; like every other load, keep what it replaces on the undo history.
+            settingsManager->pushUndoState();
             settingsManager->resetToDefaults();
             settingsManager->setCurrentPresetName (entry.name);
         }
-        else
+        else if (processorUI != nullptr)
         {
-            settingsManager->loadPresetFile (juce::File (entry.path), {});
+            processorUI->loadFoundPreset (entry);
         }
     }
     closeSearch (true);
