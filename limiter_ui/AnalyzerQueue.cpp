@@ -19,7 +19,8 @@ void AnalyzerQueue::prepare (int newNumChannels, int64_t newOverflowLimit)
     const std::lock_guard<std::mutex> guard (storageLock);
     numChannels = std::max (newNumChannels, 0);
     overflowLimit = std::max<int64_t> (newOverflowLimit, 0);
-    const int64_t wanted = numChannels > 0 ? 2 * overflowLimit + extraRoom : 0;
+    // Without channels or a rate there is nothing to queue.
+    const int64_t wanted = numChannels > 0 && overflowLimit > 0 ? 2 * overflowLimit + extraRoom : 0;
     capacity = static_cast<int> (std::min<int64_t> (wanted, std::numeric_limits<int>::max() / 2));
     ring = capacity > 0 ? audio::Signal<float> (numChannels, capacity, 0.0f) : audio::Signal<float>();
     writePosition.store (0);

@@ -71,9 +71,10 @@ void BaseAnalyzer::prepare (const audio::ChannelLayout& newLayout)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
     layout = newLayout;
-    blockLength = hop = windowLengthFor (layout.sampleRate);
+    blockLength = windowLengthFor (layout.sampleRate);
+    hop = blockLength.load();
     const double rate = layout.sampleRate;
-    const auto overflowLimit = rate > 0.0 && std::isfinite (rate) ? static_cast<int64_t> (std::min (rate, 1.0e7)) : 0;
+    const auto overflowLimit = rate > 0.0 && std::isfinite (rate) ? static_cast<int64_t> (std::min (rate, 1.6e6)) : 0;
     queue.prepare (layout.getNumChannels(), overflowLimit);
     idle.store (false);
 }
@@ -107,26 +108,23 @@ void BaseAnalyzer::timerCallback()
     if (idle.load())
         return;
 
+    // Looked at again under the lock: a prepare or reset may have emptied the queue since. The windows
+    // are those pending now, so a producer faster than the analysis cannot keep this loop going.
     const int numChannels = queue.getNumChannels();
-    if (blockLength == 0)
+    const int length = blockLength;
+    const int step = hop;
+    int64_t pending = queue.getNumPending();
+    if (length == 0 || pending <= static_cast<int64_t> (length))
+        return;
+
+    // Every window is analysed even after one turned the analyser idle; at most one window's worth
+    // stays for the next tick.
+    for (; pending > static_cast<int64_t> (length); pending -= step)
     {
-        // Not prepared: whatever is queued is one window.
-        drainWindow.setSize (numChannels, static_cast<int> (queue.getNumPending()));
+        drainWindow.setSize (numChannels, length);
         queue.read (drainWindow);
-        queue.clear();
         idle.store (! analyse (drainWindow, 0));
-    }
-    else
-    {
-        // Every window is analysed even after one turned the analyser idle; at most one window's worth
-        // stays for the next tick.
-        do
-        {
-            drainWindow.setSize (numChannels, blockLength);
-            queue.read (drainWindow);
-            idle.store (! analyse (drainWindow, 0));
-            queue.discard (hop);
-        } while (queue.getNumPending() > static_cast<int64_t> (blockLength));
+        queue.discard (step);
     }
     repaint();
 }

@@ -48,7 +48,8 @@ public:
         block's sample count. */
     int write (const audio::Signal<float>& block) override;
 
-    /** Takes the layout, sets 20 ms windows for its rate, empties the queue and wakes the analyser. */
+    /** Takes the layout, sets 20 ms windows for its rate, empties the queue and wakes the analyser.
+        Without channels or a sample rate nothing is queued until the next prepare. */
     virtual void prepare (const audio::ChannelLayout& newLayout);
 
     /** Empties the queue and wakes the analyser. */
@@ -99,8 +100,9 @@ protected:
     /** Recursive: applying settings holds it and may reset, which takes it again. */
     std::recursive_mutex lock;
     audio::ChannelLayout layout;
-    int blockLength = 0;
-    int hop = 0;
+    /** Set under the lock; atomic because the timer looks at the window length before taking it. */
+    std::atomic<int> blockLength { 0 };
+    std::atomic<int> hop { 0 };
     bool enabled = true;
 
 private:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace vexo
 {
@@ -107,6 +108,8 @@ void LevelMeter::setOversamplingFactor (int factor)
 
 void LevelMeter::applySettings()
 {
+    // The page's rows reach this without the analyser's lock; the settings are read under it all the same.
+    const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
     dropRate = std::max (0.0f, settingOr (settings, dropRateId, 48.0f));
     peakHoldTime = std::clamp (settingOr (settings, peakHoldTimeId, 3.0f), 0.0f, 60.0f);
     setOversamplingFactor (settingOr (settings, measurementModeId, TruePeak) == TruePeak ? truePeakFactor : 1);
@@ -116,6 +119,7 @@ void LevelMeter::applySettings()
 
 void LevelMeter::setMeterScale (LevelMeterMode newMode, float newThreshold, float newBottom)
 {
+    const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
     mode = newMode;
     const struct
     {
@@ -137,6 +141,7 @@ void LevelMeter::setMeterScale (LevelMeterMode newMode, float newThreshold, floa
 
 void LevelMeter::setPeakHoldTime (float seconds)
 {
+    const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
     peakHoldTime = seconds;
 }
 
@@ -158,9 +163,20 @@ bool LevelMeter::analyse (const audio::Signal<float>& window, int64_t)
         return false;
 
     if (oversamplingFactor > 1)
-        measureBlock (truePeakConverter.process (window, false));
+    {
+        // A window the converter was not prepared for is not measured rather than ending the message loop.
+        try
+        {
+            measureBlock (truePeakConverter.process (window, false));
+        }
+        catch (const std::invalid_argument&)
+        {
+        }
+    }
     else
+    {
         measureBlock (window);
+    }
 
     if (mode == GainChange)
         return true;

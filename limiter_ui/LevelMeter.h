@@ -20,7 +20,7 @@ namespace vexo
     Threads: analyse runs on the message thread inside the analyser's lock. prepare may come from the
     thread that prepares the processor while the processor holds its own lock: the measurement state has
     a lock of its own (taken after the analyser's, never before), and the layout work is posted to the
-    message thread, never waited for.
+    message thread, never waited for. Settings and scale change under the analyser's lock.
 */
 class LevelMeter : public BaseAnalyzer,
                    private juce::AsyncUpdater

@@ -210,6 +210,14 @@ TEST (BaseAnalyzer, UnpreparedOrMismatchedBlocksAreNotQueued)
     EXPECT_EQ (analyzer.write (audio::Signal<float> (2, 300, 0.5f)), 300);
     EXPECT_EQ (analyzer.getNumPendingSamples(), 0) << "no storage before prepare";
 
+    analyzer.prepare (makeLayout (2, 0.0));
+    for (int block = 0; block < 3; ++block)
+        analyzer.write (audio::Signal<float> (2, 300, 0.5f));
+    analyzer.timerCallback();
+    EXPECT_EQ (analyzer.getNumPendingSamples(), 0) << "no rate, no windows: nothing to queue";
+    EXPECT_EQ (analyzer.getNumOverflows(), 0);
+    EXPECT_TRUE (analyzer.windowStarts.empty());
+
     analyzer.prepare (makeLayout (2, 48000.0));
     EXPECT_EQ (analyzer.write (audio::Signal<float> (3, 300, 0.5f)), 300);
     EXPECT_EQ (analyzer.getNumPendingSamples(), 0) << "a block of another channel count";

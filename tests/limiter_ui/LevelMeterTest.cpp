@@ -265,6 +265,10 @@ TEST (LevelMeter, SettingsAreReadWithTheirDefaultsAndLimits)
     EXPECT_EQ (meter.getReference(), 14.0f);
     EXPECT_EQ (meter.getThreshold(), 14.0f);
     EXPECT_EQ (meter.getBottom(), -100.0f);
+
+    // The meter listens to its settings: a change written with notification applies at once.
+    meter.getSettings().setProperty (LevelMeter::dropRateId, Variant (6.0f), true);
+    EXPECT_EQ (meter.getDropRate(), 6.0f);
 }
 
 TEST (LevelMeter, MeasuresWhatTheAnalyserQueued)
