@@ -19,6 +19,12 @@ audio::ChannelLayout atRate (audio::ChannelLayout layout, double sampleRate)
     return layout;
 }
 
+/** Hold times beyond a minute would make the padded history huge; NaN holds nothing. */
+float holdTimeWithinLimits (float seconds)
+{
+    return seconds > 0.0f ? std::min (seconds, 60.0f) : 0.0f;
+}
+
 /** The setting's value, or the fallback when it is missing or holds another type. */
 template <typename T>
 T settingOr (const PropertyContainer& settings, int id, T fallback)
@@ -110,8 +116,9 @@ void LevelMeter::applySettings()
 {
     // The page's rows reach this without the analyser's lock; the settings are read under it all the same.
     const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
-    dropRate = std::max (0.0f, settingOr (settings, dropRateId, 48.0f));
-    peakHoldTime = std::clamp (settingOr (settings, peakHoldTimeId, 3.0f), 0.0f, 60.0f);
+    const float rate = settingOr (settings, dropRateId, 48.0f);
+    dropRate = rate > 0.0f ? rate : 0.0f; // NaN too: a display that does not fall rather than one that turns NaN
+    peakHoldTime = holdTimeWithinLimits (settingOr (settings, peakHoldTimeId, 3.0f));
     setOversamplingFactor (settingOr (settings, measurementModeId, TruePeak) == TruePeak ? truePeakFactor : 1);
     lowLevelFactor = 1.0f / static_cast<float> (std::clamp (settingOr (settings, lowLevelScaleId, 1), 1, 64));
     setMeterScale (settingOr (settings, meterScaleId, DigitalFullScale), settingOr (settings, midLevelId, -20.0f), -100.0f);
@@ -142,7 +149,7 @@ void LevelMeter::setMeterScale (LevelMeterMode newMode, float newThreshold, floa
 void LevelMeter::setPeakHoldTime (float seconds)
 {
     const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
-    peakHoldTime = seconds;
+    peakHoldTime = holdTimeWithinLimits (seconds);
 }
 
 void LevelMeter::clearOverallMaximum (int, int what)

@@ -78,6 +78,7 @@ public:
         compressed and its bottom (dB); then resets the meter. */
     void setMeterScale (LevelMeterMode newMode, float newThreshold, float newBottom);
 
+    /** Seconds, limited to 0 … 60 like the setting. */
     void setPeakHoldTime (float seconds);
 
     /** The held block peaks of the last peak-hold time, oldest first, one sample per 20 ms window, padded

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,11 @@ TEST (LevelMeter, PeakHistoryIsPaddedToTheHoldTime)
     TestMeter unprepared;
     EXPECT_TRUE (unprepared.getPeakHistory().isEmpty());
 
+    // A hold time set directly is limited like the setting, so the padding stays bounded.
+    auto longHold = preparedMeter (LevelMeter::SamplePeak, 1);
+    longHold->setPeakHoldTime (3.0e7f);
+    EXPECT_EQ (longHold->getPeakHistory().numSamples, 3000);
+
     for (auto mode : { LevelMeter::DigitalFullScale, LevelMeter::GainChange })
     {
         auto meter = preparedMeter (LevelMeter::SamplePeak);
@@ -241,6 +247,8 @@ TEST (LevelMeter, SettingsAreReadWithTheirDefaultsAndLimits)
         { LevelMeter::dropRateId, Variant (20), 48.0f, 3.0f, 0.25f, 4 }, // an int where a float belongs
         { LevelMeter::peakHoldTimeId, Variant (100.0f), 48.0f, 60.0f, 0.25f, 4 },
         { LevelMeter::peakHoldTimeId, Variant (-1.0f), 48.0f, 0.0f, 0.25f, 4 },
+        { LevelMeter::peakHoldTimeId, Variant (std::numeric_limits<float>::quiet_NaN()), 48.0f, 0.0f, 0.25f, 4 },
+        { LevelMeter::dropRateId, Variant (std::numeric_limits<float>::quiet_NaN()), 0.0f, 3.0f, 0.25f, 4 },
         { LevelMeter::measurementModeId, Variant (LevelMeter::SamplePeak), 48.0f, 3.0f, 0.25f, 1 },
         { LevelMeter::measurementModeId, Variant (std::string ("x")), 48.0f, 3.0f, 0.25f, 4 },
     };
