@@ -204,7 +204,9 @@ TEST_F (ProcessorHeaderTest, SettingsMenuItemsAndIds)
             EXPECT_FALSE (item.isTicked);
             EXPECT_EQ (item.subMenu, nullptr);
             if (item.customComponent != nullptr)
+            {
                 EXPECT_NE (dynamic_cast<RescaleComponent*> (item.customComponent.get()), nullptr);
+            }
             items.push_back ({ item.itemID, item.text, item.isSectionHeader, item.isSeparator, item.customComponent != nullptr });
         }
         return items;

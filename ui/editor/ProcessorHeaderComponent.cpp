@@ -7,6 +7,7 @@
 #include "ui/BaseTheme.h"
 #include "ui/Icons.h"
 #include "ui/dialogs/AboutDialog.h"
+#include "ui/editor/DesktopOpener.h"
 #include "ui/editor/ProcessorUI.h"
 #include "ui/widgets/RescaleComponent.h"
 
@@ -41,8 +42,8 @@ namespace
 ProcessorHeaderComponent::DesktopActions ProcessorHeaderComponent::DesktopActions::createDefault()
 {
     DesktopActions actions;
-    // On this desktop the HTML page goes to whatever opens documents (xdg-open).
-    actions.openHelpPage = [] (const juce::File& page) { return page.startAsProcess(); };
+    // The HTML page goes to whatever opens documents on this desktop.
+    actions.openHelpPage = [] (const juce::File& page) { return DesktopOpener::open (page); };
     actions.openWebSite = [] (const juce::URL& address) { return address.launchInDefaultBrowser(); };
     actions.showNotice = [] (const juce::MessageBoxOptions& options) { juce::AlertWindow::showAsync (options, nullptr); };
     return actions;
@@ -160,7 +161,8 @@ juce::String ProcessorHeaderComponent::getSubtitle() const
 
 void ProcessorHeaderComponent::settingsMenuItemSelected (int itemId)
 {
-    listeners.call ([itemId] (Listener& listener) { listener.settingsMenuItemSelected (itemId); });
+    for (auto* listener : listeners)
+        listener->settingsMenuItemSelected (itemId);
 }
 
 void ProcessorHeaderComponent::presetChanged (const juce::String& name)
@@ -420,7 +422,8 @@ void ProcessorHeaderComponent::showHelp()
 void ProcessorHeaderComponent::showAboutDialog()
 {
     bool handled = false;
-    listeners.call ([&handled] (Listener& listener) { listener.aboutRequested (handled); });
+    for (auto* listener : listeners)
+        listener->aboutRequested (handled);
     if (handled)
         return;
 

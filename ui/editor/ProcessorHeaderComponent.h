@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -77,7 +78,9 @@ public:
 
     void setDesktopActions (DesktopActions actions) { desktopActions = std::move (actions); }
 
-    void addListener (Listener* listener) { listeners.add (listener); }
+    /** Appends; no duplicate check. */
+    void addListener (Listener* listener) { listeners.push_back (listener); }
+    /** Removes every registration of listener. */
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Tells every listener about a settings-menu result the header does not handle. */
@@ -159,7 +162,7 @@ private:
     juce::String getProcessorName() const;
     void detachFromManager();
 
-    juce::ListenerList<Listener> listeners;
+    std::list<Listener*> listeners;
     audio::ProcessorUI* processorUI = nullptr;
     audio::BaseAudioProcessor* processor = nullptr;
     ProcessorSettingsManager* settingsManager = nullptr;
