@@ -7,9 +7,7 @@
 
 #include <atomic>
 #include <cmath>
-#include <iostream>
 #include <limits>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -45,18 +43,6 @@ public:
     bool keepShowing = true;
 };
 
-/** Collects what is written to the standard error stream while it lives. */
-class CapturedErrorStream
-{
-public:
-    CapturedErrorStream() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
-    ~CapturedErrorStream() { std::cerr.rdbuf (previous); }
-    std::string text() const { return captured.str(); }
-
-private:
-    std::ostringstream captured;
-    std::streambuf* previous;
-};
 } // namespace
 
 TEST (BaseAnalyzer, WindowsLastTwentyMillisecondsRoundedHalfToEven)
@@ -191,7 +177,7 @@ TEST (BaseAnalyzer, OverflowDropsWhatIsPendingAndReportsOnce)
     EXPECT_EQ (analyzer.getNumOverflows(), 1);
     EXPECT_EQ (analyzer.getNumPendingSamples(), 512) << "the overflowing block itself is kept";
 
-    CapturedErrorStream errors;
+    test::CapturedErrorStream errors;
     analyzer.write (ramp (2, 512, 95 * 512));
     analyzer.timerCallback();
     analyzer.timerCallback();

@@ -333,6 +333,8 @@ TEST (LevelMeter, PreparingUnderTheLimitersLockNeverDeadlocks)
         }
     });
 
+    // This audio thread runs faster than real time, so the meters may overflow now and then.
+    test::CapturedErrorStream overflowReports;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     int rounds = 0;
     while ((blocksProcessed < 400 || preparesDone < 40 || rounds < 100) && std::chrono::steady_clock::now() < deadline)
