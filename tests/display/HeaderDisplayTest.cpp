@@ -55,6 +55,28 @@ protected:
         workingDirectory.setAsCurrentWorkingDirectory();
     }
 
+    /** Clicks the menu button and returns the menu's window, or null when the menu did not stay open. */
+    juce::Component* openSettingsMenu()
+    {
+        // A shown menu closes at once unless a window of the process holds the focus: try again.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            editor->setWantsKeyboardFocus (true);
+            editor->toFront (true);
+            editor->grabKeyboardFocus();
+            pump (100);
+            editor->header.buttonClicked (&editor->header.getMenuButton());
+            pump (300);
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            {
+                auto* window = juce::Desktop::getInstance().getComponent (i);
+                if (window != editor.get() && window->isShowing() && window->getNumChildComponents() > 0)
+                    return window;
+            }
+        }
+        return nullptr;
+    }
+
     juce::File workingDirectory = juce::File::getCurrentWorkingDirectory();
     test::TemporaryDataFolders data;
     std::unique_ptr<test::PresetProcessor> processor;
@@ -129,23 +151,7 @@ TEST_F (HeaderDisplayTest, ShownSettingsMenuDismissedStillWritesTheScale)
         juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
         editor->setProperty (audio::ProcessorUI::uiScalingId, 100, false);
 
-        // A shown menu closes at once unless a window of the process holds the focus.
-        juce::Component* menuWindow = nullptr;
-        for (int attempt = 0; attempt < 5 && menuWindow == nullptr; ++attempt)
-        {
-            editor->setWantsKeyboardFocus (true);
-            editor->toFront (true);
-            editor->grabKeyboardFocus();
-            pump (100);
-            editor->header.buttonClicked (&editor->header.getMenuButton());
-            pump (300);
-            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && menuWindow == nullptr; ++i)
-            {
-                auto* window = juce::Desktop::getInstance().getComponent (i);
-                if (window != editor.get() && window->isShowing() && window->getNumChildComponents() > 0)
-                    menuWindow = window;
-            }
-        }
+        auto* menuWindow = openSettingsMenu();
         ASSERT_NE (menuWindow, nullptr) << "the menu did not stay open";
 
         bool holdsScalingItem = false;
@@ -163,6 +169,15 @@ TEST_F (HeaderDisplayTest, ShownSettingsMenuDismissedStillWritesTheScale)
         EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.5f);
         editor->setLookAndFeel (nullptr);
     }
+}
+
+TEST_F (HeaderDisplayTest, ClosingTheEditorClosesItsOpenSettingsMenu)
+{
+    ASSERT_NE (openSettingsMenu(), nullptr) << "the menu did not stay open";
+
+    editor.reset(); // the host closes the window while the menu is open
+    pump (100);
+    EXPECT_EQ (windowsOfType<juce::Component>().size(), 0u) << "no menu whose scaling item could write into the deleted header";
 }
 } // namespace
 } // namespace vexo

@@ -107,6 +107,9 @@ ProcessorHeaderComponent::ProcessorHeaderComponent()
 
 ProcessorHeaderComponent::~ProcessorHeaderComponent()
 {
+    // The open menu's scaling item writes into uiScale: close it before that goes away.
+    if (settingsMenuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
     detachFromManager();
     presetSearchField->removeListener (this);
     presetSearchResults.reset();
@@ -334,13 +337,17 @@ bool ProcessorHeaderComponent::hasPreferences() const
 void ProcessorHeaderComponent::showSettingsMenu()
 {
     buildSettingsMenu();
+    settingsMenuShowing = true;
     // Asynchronous: a modal loop inside a host's callback is not safe in every host. The menu, and the
     // scale its scaling item edits, stay alive in this header until the result arrives.
     settingsMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
                                 [safeThis = juce::Component::SafePointer<ProcessorHeaderComponent> (this)] (int result)
                                 {
                                     if (safeThis != nullptr)
+                                    {
+                                        safeThis->settingsMenuShowing = false;
                                         safeThis->handleSettingsMenuResult (result);
+                                    }
                                 });
 }
 

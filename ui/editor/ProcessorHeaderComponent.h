@@ -178,6 +178,7 @@ private:
 
     juce::PopupMenu settingsMenu;
     float uiScale = 1.0f;
+    bool settingsMenuShowing = false;
     bool copyPointsRight = true;
 
     DesktopActions desktopActions = DesktopActions::createDefault();
