@@ -13,15 +13,16 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build_dir" --parallel "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
 
-# Parameter automation against processing under ThreadSanitizer. To keep CI short the sanitizer build compiles
-# only the thread test and the modules it loads; a report of a race fails the test.
+# Parameter automation against processing, and the displays' analysis fed from another thread, under
+# ThreadSanitizer. To keep CI short the sanitizer build compiles only those two test programs and the modules
+# they load; a report of a race fails the test.
 if [ -z "${VEXO_SANITIZE:-}" ]; then
     thread_dir=$build_dir-thread
     cmake -S "$root" -B "$thread_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
           -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
-    cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests
+    cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests
     TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
-        ctest --test-dir "$thread_dir" -L threads --output-on-failure --timeout 600
+        ctest --test-dir "$thread_dir" -L "^(threads|limiter_ui)$" --output-on-failure --parallel "$jobs" --timeout 600
 
     # The readers of files from outside (presets, the properties file, translation files) and their sweeps over
     # damaged copies of valid files, under ASan+UBSan: only the two test programs that hold them are built.
