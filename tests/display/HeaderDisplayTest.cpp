@@ -1,5 +1,5 @@
 #include "tests/ui/HeaderTestEditor.h"
-#include "tests/ui/SnapshotFile.h"
+#include "tests/support/SnapshotFile.h"
 
 #include "ui/DarkTheme.h"
 #include "ui/ModernTheme.h"

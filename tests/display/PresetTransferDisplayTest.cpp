@@ -1,5 +1,5 @@
 #include "tests/ui/PresetTestSupport.h"
-#include "tests/ui/SnapshotFile.h"
+#include "tests/support/SnapshotFile.h"
 #include "ui/DarkTheme.h"
 
 #include <gtest/gtest.h>

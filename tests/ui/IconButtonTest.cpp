@@ -1,4 +1,5 @@
 #include "tests/ui/TestTheme.h"
+#include "tests/support/SnapshotFile.h"
 #include "ui/IconButton.h"
 #include "ui/Icons.h"
 
@@ -328,20 +329,6 @@ namespace vexo
 {
 namespace
 {
-juce::File snapshotFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("snapshots");
-}
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = snapshotFolder().getChildFile (name);
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
 
 TEST (IconButtonTest, EveryBuiltInIconDrawsInsideItsContentArea)
 {
@@ -456,7 +443,7 @@ TEST (IconButtonTest, SnapshotsAt100And200PercentShowTheIcons)
         const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, (float) scale);
         ASSERT_EQ (image.getWidth(), sheet.getWidth() * scale);
         ASSERT_EQ (image.getHeight(), sheet.getHeight() * scale);
-        writePng (image, "icon-buttons-" + juce::String (scale * 100) + ".png");
+        test::writeSnapshot (image, "icon-buttons-" + juce::String (scale * 100) + ".png");
 
         // The first icon (undo) plain, hovered (white) and disabled (half transparent over the window).
         const auto probe = [&] (int row) {

@@ -1,6 +1,6 @@
 #include "tests/limiter_ui/DisplayTestSupport.h"
 #include "tests/ui/HeaderTestEditor.h"
-#include "tests/ui/SnapshotFile.h"
+#include "tests/support/SnapshotFile.h"
 
 #include "engine/core/GlobalProperties.h"
 #include "engine/core/HeaderRepresentation.h"

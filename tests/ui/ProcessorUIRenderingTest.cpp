@@ -1,4 +1,5 @@
 #include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/SnapshotFile.h"
 #include "tests/settings/TestProcessors.h"
 #include "tests/ui/TestEditor.h"
 
@@ -15,17 +16,6 @@ namespace vexo::test
 {
 namespace
 {
-void writeSnapshot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
-
 TEST (ProcessorUIRendering, BothThemesAtBothScales)
 {
     DarkTheme dark (localization::English);
@@ -50,7 +40,7 @@ TEST (ProcessorUIRendering, BothThemesAtBothScales)
         for (const int scale : { 1, 2 })
         {
             const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, static_cast<float> (scale));
-            writeSnapshot (image, juce::String ("editor-base-") + name + "-" + juce::String (scale * 100) + ".png");
+            test::writeSnapshot (image, juce::String ("editor-base-") + name + "-" + juce::String (scale * 100) + ".png");
 
             ASSERT_EQ (image.getWidth(), TestEditor::initialWidth * scale) << name;
             ASSERT_EQ (image.getHeight(), TestEditor::initialHeight * scale) << name;

@@ -1,4 +1,5 @@
 #include "tests/ui/PropertyTestSupport.h"
+#include "tests/support/SnapshotFile.h"
 
 #include "engine/core/ButtonRepresentation.h"
 #include "engine/core/HeaderRepresentation.h"
@@ -47,13 +48,6 @@ void fillSettings (PropertyContainer& container)
     container.setProperty (2, std::string ("/home/user/Presets"), false);
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
 int difference (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -96,15 +90,11 @@ void renderAndProbe (const char* themeName)
         page.addRepresentations (settingsPage());
         test::pumpMessages(); // the suggestion box selects its item asynchronously
 
-        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("snapshots");
-        folder.createDirectory();
-
         for (const int scale : { 1, 2 })
         {
             const auto image = page.createComponentSnapshot (page.getLocalBounds(), true, (float) scale);
             ASSERT_EQ (image.getBounds(), page.getLocalBounds() * scale);
-            EXPECT_TRUE (writePng (image, folder.getChildFile (juce::String ("property-page-") + themeName + "-"
-                                                                + juce::String (scale * 100) + ".png")));
+            test::writeSnapshot (image, juce::String ("property-page-") + themeName + "-" + juce::String (scale * 100) + ".png");
 
             const auto at = [scale] (juce::Rectangle<int> area) { return area * scale; };
             const auto headerColour = theme.findColour (BaseTheme::windowColourId).contrasting (1.0f);

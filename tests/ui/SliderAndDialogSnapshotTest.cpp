@@ -1,5 +1,5 @@
 #include "tests/ui/SliderTestProcessor.h"
-#include "tests/ui/SnapshotFile.h"
+#include "tests/support/SnapshotFile.h"
 #include "ui/DarkTheme.h"
 #include "ui/ModernTheme.h"
 #include "ui/dialogs/AboutDialog.h"
