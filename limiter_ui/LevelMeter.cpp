@@ -1,6 +1,9 @@
 #include "limiter_ui/LevelMeter.h"
 
 #include "engine/audio/EmptySignal.h"
+#include "engine/core/MultipleChoiceRepresentation.h"
+#include "engine/core/TextEditorRepresentation.h"
+#include "engine/core/TranslateHook.h"
 #include "engine/audio/VectorPrimitives.h"
 #include "engine/dsp/NumericHelpers.h"
 
@@ -50,6 +53,7 @@ LevelMeter::LevelMeter()
 
     scaleAxis = std::make_unique<Axis>();
     addAndMakeVisible (*scaleAxis);
+    readColours();
 
     setMeterScale (DigitalFullScale, -100.0f, -100.0f);
     updateLayout();
@@ -266,12 +270,318 @@ LevelMeter::Levels LevelMeter::getLevels()
     return { rmsLevels, peakLevels, heldPeaks, overallMaximum, peakHistory.size() };
 }
 
+float LevelMeter::Scale::levelToProportion (float level) const noexcept
+{
+    const float db = audio::gainToDecibels (std::max (0.0f, level), bottom - reference) + reference;
+    const float lowSpan = (threshold - bottom) * lowLevelFactor;
+    const float span = reference + lowSpan - threshold;
+    if (! (span > 0.0f))
+        return 0.0f; // a scale without height shows everything at its bottom
+    return db <= threshold ? (db - bottom) * lowLevelFactor / span : (db - threshold + lowSpan) / span;
+}
+
+std::list<Axis::Tick> LevelMeter::Scale::createMarks() const
+{
+    std::list<Axis::Tick> marks;
+    const auto addMark = [&] (int value) {
+        // Values below the bottom would all land at 0 with the wrong label on the bottom tick.
+        if (static_cast<float> (value) < bottom)
+            return;
+        const float position = levelToProportion (audio::decibelsToGain (static_cast<float> (value) - reference));
+        if (position >= 0.0f && position <= 1.0f)
+            marks.push_back ({ juce::String (value), position });
+    };
+    for (int value = -100; value <= -20; value += 10)
+        addMark (value);
+    for (int value = -18; value <= 20; value += 2)
+        addMark (value);
+    return marks;
+}
+
+bool LevelMeter::isVerticalFor (int orientationToResolve, int width, int height) noexcept
+{
+    return orientationToResolve == automatic ? width <= height : orientationToResolve == vertical;
+}
+
+LevelMeter::Layout LevelMeter::computeLayout (int width, int height, int numChannels, int orientationToUse,
+                                              bool settingsButtonShown)
+{
+    Layout result;
+    result.isVertical = isVerticalFor (orientationToUse, width, height);
+    const bool isVertical = result.isVertical;
+    const int margin = settingsButtonShown ? 12 : 1;
+    const int top = settingsButtonShown ? 8 : 0;                         // room for the clip boxes
+    const int numberSpace = settingsButtonShown ? (isVertical ? 18 : 36) : 0;
+    const int scaleSize = settingsButtonShown ? (isVertical ? 30 : 18) : 0;
+    const int gap = settingsButtonShown ? 8 : 1;
+    result.margin = margin;
+    result.scaleSize = scaleSize;
+    if (settingsButtonShown)
+        result.caption = { scaleSize, height - 18, width - scaleSize, 18 };
+
+    const int n = std::max (numChannels, 0);
+    for (int i = 0; i < n; ++i)
+    {
+        juce::Rectangle<int> bar, clipBox, text;
+        if (isVertical)
+        {
+            const int barWidth = (width - margin - scaleSize) / std::max (n, 1);
+            const int barHeight = height - 2 * top - margin - numberSpace;
+            bar = { i * barWidth + margin + scaleSize, top + margin, std::max (barWidth - margin, 1), barHeight - margin };
+            clipBox = { bar.getX(), margin, bar.getWidth(), std::max (top - 4, 0) };
+            text = { bar.getX() - 3, bar.getBottom(), std::max (bar.getWidth() + 6, 0), numberSpace };
+        }
+        else
+        {
+            const int barLength = width - 2 * margin - numberSpace - top;
+            const int barHeight = (height - 2 * margin - (n - 1) * gap - top - scaleSize) / std::max (n, 1);
+            bar = { numberSpace + margin, i * (gap + barHeight) + margin, barLength, std::max (barHeight, 1) };
+            clipBox = { width - top - margin + 4, bar.getY(), std::max (top - 4, 0), bar.getHeight() };
+            text = { margin, bar.getY(), numberSpace - 4, bar.getHeight() };
+        }
+        result.bars.push_back (bar);
+        result.clipBoxes.push_back (clipBox);
+        result.texts.push_back (text);
+    }
+
+    if (isVertical)
+    {
+        result.axisBounds = { margin, top, scaleSize, height - 2 * top - numberSpace };
+        result.axisOrientation = Axis::verticalLabelsLeft;
+    }
+    else
+    {
+        const int barLength = width - 2 * margin - numberSpace - top;
+        result.axisBounds = { numberSpace, height - margin - scaleSize - top, barLength + 2 * margin, scaleSize };
+        result.axisOrientation = Axis::horizontalLabelsBelow;
+    }
+    return result;
+}
+
+juce::String LevelMeter::formatLevel (float decibels)
+{
+    return decibels >= -192.0f ? juce::String::formatted ("%.2f", static_cast<double> (decibels))
+                               : juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e"));
+}
+
+juce::String LevelMeter::getNumberText (float heldPeak) const
+{
+    return formatLevel (20.0f * std::log10 (heldPeak) + reference);
+}
+
+bool LevelMeter::isNumberHighlighted (float heldPeak) const noexcept
+{
+    return heldPeak >= audio::decibelsToGain (-reference);
+}
+
+juce::String LevelMeter::getCaptionText (int captionWidth, float overallMaximumLevel) const
+{
+    juce::String text;
+    if (captionWidth > 96)
+        text << juce::translate (oversamplingFactor >= truePeakFactor ? "True peak" : "Peak") << ": ";
+    return text + formatLevel (20.0f * std::log10 (overallMaximumLevel));
+}
+
+void LevelMeter::setOrientation (int newOrientation)
+{
+    orientation = newOrientation;
+    updateLayout();
+    repaint();
+}
+
+void LevelMeter::setSettingsButtonHidden (int hidden)
+{
+    settingsButtonHidden = hidden;
+    resized();
+}
+
+std::list<std::shared_ptr<BasePropertyRepresentation>> LevelMeter::createSettingsProperties()
+{
+    const auto caption = [] (const char* text) { return localization::translateText (text); };
+    const auto choice = [] (const char* text) { return juce::translate (text).toStdString(); };
+    using ScaleChoice = MultipleChoiceRepresentation<LevelMeterMode>;
+    using MeasurementChoice = MultipleChoiceRepresentation<MeasurementMode>;
+    // The gain-change scale belongs to the gain-change meter and is not offered here.
+    return {
+        std::make_shared<ScaleChoice> (meterScaleId, caption ("Meter scales"),
+                                       ScaleChoice::Choices { { choice ("Digital full-scale"), DigitalFullScale },
+                                                              { choice ("K-20 (K-System large theater)"), K20 },
+                                                              { choice ("K-14 (K-System home theater)"), K14 },
+                                                              { choice ("K-12 (K-System broadcast)"), K12 } }),
+        std::make_shared<MeasurementChoice> (measurementModeId, caption ("Measurement mode"),
+                                             MeasurementChoice::Choices { { choice ("Sample peak"), SamplePeak },
+                                                                          { choice ("True peak"), TruePeak } }),
+        std::make_shared<TextEditorRepresentation> (peakHoldTimeId, caption ("Peak hold time (s)"),
+                                                    std::list<std::string> { "3", "5", "10", "30", "60" }),
+        std::make_shared<TextEditorRepresentation> (dropRateId, caption ("Level drop rate (dB/s)"),
+                                                    std::list<std::string> { "24", "48", "72", "96" }),
+        std::make_shared<TextEditorRepresentation> (midLevelId, caption ("Level Scale Threshold (dB)"),
+                                                    std::list<std::string> { "-16", "-20", "-24", "-28", "-32", "-36", "-40", "-48" }),
+        std::make_shared<TextEditorRepresentation> (lowLevelScaleId, caption ("Downscaling factor for low levels"),
+                                                    std::list<std::string> { "1", "2", "4", "6", "8" })
+    };
+}
+
+void LevelMeter::updateScaleMarks()
+{
+    if (scaleAxis == nullptr)
+        return;
+    scaleAxis->setRange (bottom, reference);
+    scaleAxis->setTickLabels (getScale().createMarks());
+}
+
 void LevelMeter::updateLayout()
 {
-    // The bars, clip boxes, numbers and scale are laid out with the meter's drawing; for now the scale
-    // axis fills the component.
-    if (scaleAxis != nullptr)
-        scaleAxis->setBounds (getLocalBounds());
+    const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
+    if (getWidth() < 1 || getHeight() < 1 || scaleAxis == nullptr)
+        return; // keeps the previous layout
+
+    const bool buttonShown = settingsButtonHidden == 0;
+    currentLayout = computeLayout (getWidth(), getHeight(), layout.getNumChannels(), orientation, buttonShown);
+    settingsButton->setVisible (buttonShown);
+    scaleAxis->setVisible (buttonShown);
+    scaleAxis->setOrientation (currentLayout.axisOrientation);
+    scaleAxis->setBounds (currentLayout.axisBounds);
+    scaleAxis->setMargin (currentLayout.margin + 1);
+    scaleAxis->repaint();
+}
+
+void LevelMeter::resized()
+{
+    BaseAnalyzer::resized();
+    updateLayout();
+}
+
+void LevelMeter::readColours()
+{
+    backgroundColour = findColour (backgroundColourId);
+    barColour = findColour (barColourId);
+    midZoneColour = findColour (midZoneColourId);
+    topZoneColour = findColour (topZoneColourId);
+    lowZoneColour = findColour (lowZoneColourId);
+}
+
+void LevelMeter::colourChanged()
+{
+    readColours();
+    repaint();
+}
+
+void LevelMeter::lookAndFeelChanged()
+{
+    // A theme change brings other colours as well.
+    readColours();
+    repaint();
+}
+
+void LevelMeter::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+
+    const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
+    const std::lock_guard<std::mutex> meterGuard (meterLock);
+    const auto& bars = currentLayout.bars;
+    // Between a layout change and the next analysis the counts differ: only the background shows.
+    if (peakLevels.size() != bars.size() || heldPeaks.size() != bars.size() || rmsLevels.size() != bars.size())
+        return;
+
+    const bool isVertical = isVerticalFor (orientation, getWidth(), getHeight());
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (bars[i].getWidth() > 0 && bars[i].getHeight() > 0)
+            paintBar (g, i, isVertical);
+
+    const auto& caption = currentLayout.caption;
+    if (! caption.isEmpty())
+    {
+        g.setColour (20.0f * std::log10 (overallMaximum) >= reference ? topZoneColour : juce::Colours::white);
+        g.drawText (getCaptionText (caption.getWidth(), overallMaximum), caption, juce::Justification::centredTop, true);
+    }
+}
+
+void LevelMeter::paintBar (juce::Graphics& g, size_t channel, bool isVertical)
+{
+    const auto bar = currentLayout.bars[channel];
+    g.setColour (barColour);
+    g.fillRect (bar);
+
+    // Pixel position of a proportion: from the bottom up on a vertical bar, from the left on a horizontal one.
+    const auto positionOf = [&] (float level) {
+        const float p = levelToProportion (level);
+        return isVertical ? bar.getY() + static_cast<int> ((1.0f - p) * static_cast<float> (bar.getHeight()))
+                          : bar.getX() + static_cast<int> (p * static_cast<float> (bar.getWidth()));
+    };
+    // The part of the bar between two positions (in either order), kept within the bar.
+    const auto fillBetween = [&] (int from, int to) {
+        const auto low = std::min (from, to), high = std::max (from, to);
+        const auto part = isVertical ? juce::Rectangle<int> (bar.getX(), low, bar.getWidth(), high - low)
+                                     : juce::Rectangle<int> (low, bar.getY(), high - low, bar.getHeight());
+        g.fillRect (part.getIntersection (bar));
+    };
+    // A 2-pixel line at a level, inside the bar: below the position on a vertical bar, before it on a
+    // horizontal one (the end of a fill that reaches the position). Levels at the scale's bottom show none.
+    const auto drawLine = [&] (float level) {
+        if (! (levelToProportion (level) > 0.0f))
+            return;
+        const int at = positionOf (level);
+        if (isVertical)
+            g.fillRect (bar.getX(), std::clamp (at, bar.getY(), bar.getBottom() - 2), bar.getWidth(), 2);
+        else
+            g.fillRect (std::clamp (at - 2, bar.getX(), bar.getRight() - 2), bar.getY(), 2, bar.getHeight());
+    };
+
+    const float peak = peakLevels[channel], held = heldPeaks[channel], rms = rmsLevels[channel];
+    const int low = isVertical ? bar.getBottom() : bar.getX();
+    const int high = isVertical ? bar.getY() : bar.getRight();
+    const int peakAt = positionOf (peak);
+
+    if (mode == GainChange)
+    {
+        // Gain reduction hangs from the scale's top (no change) down to the gain.
+        g.setColour (topZoneColour);
+        fillBetween (high, peakAt);
+        drawLine (held);
+    }
+    else
+    {
+        const float peakP = levelToProportion (peak), heldP = levelToProportion (held);
+        const float mark1Level = audio::decibelsToGain (mark1 - reference), mark2Level = audio::decibelsToGain (mark2 - reference);
+        const float mark1P = levelToProportion (mark1Level), mark2P = levelToProportion (mark2Level);
+        const int mark1At = positionOf (mark1Level), mark2At = positionOf (mark2Level);
+        // "Beyond" a position: higher up on a vertical bar, further right on a horizontal one.
+        const auto notBeyond = [isVertical] (int at, int limit) { return isVertical ? std::max (at, limit) : std::min (at, limit); };
+
+        g.setColour (lowZoneColour);
+        fillBetween (low, notBeyond (peakAt, mark1At));
+        if (peakP > mark1P)
+        {
+            g.setColour (midZoneColour);
+            fillBetween (mark1At, notBeyond (peakAt, mark2At));
+        }
+        if (peakP > mark2P)
+        {
+            g.setColour (topZoneColour);
+            fillBetween (mark2At, peakAt);
+        }
+        g.setColour (heldP > mark2P ? topZoneColour : (heldP <= mark1P ? lowZoneColour : midZoneColour));
+        drawLine (held);
+    }
+
+    g.setColour (juce::Colours::white);
+    drawLine (rms);
+
+    if (mode != GainChange)
+    {
+        g.setColour (isClipped (held) ? topZoneColour : barColour);
+        g.fillRect (currentLayout.clipBoxes[channel]);
+    }
+
+    const auto text = currentLayout.texts[channel];
+    if (text.getWidth() > 0 && text.getHeight() > 0)
+    {
+        g.setColour (isNumberHighlighted (held) ? topZoneColour : juce::Colours::white);
+        g.drawText (getNumberText (held), text,
+                    isVertical ? juce::Justification::centredBottom : juce::Justification::centredRight, false);
+    }
 }
 
 void LevelMeter::updateLayoutOnMessageThread()
@@ -284,6 +594,8 @@ void LevelMeter::updateLayoutOnMessageThread()
 
 void LevelMeter::handleAsyncUpdate()
 {
+    const std::lock_guard<std::recursive_mutex> analyserGuard (lock);
+    updateScaleMarks();
     updateLayout();
     repaint();
 }

@@ -51,6 +51,54 @@ public:
         lowLevelScaleId
     };
 
+    enum ColourIds
+    {
+        backgroundColourId = 0x2002000,
+        barColourId = 0x2002001,      ///< the empty bar; clip boxes while not clipped
+        midZoneColourId = 0x2002002,  ///< between mark1 and mark2
+        topZoneColourId = 0x2002003,  ///< above mark2, clipped boxes, highlighted numbers, gain change
+        lowZoneColourId = 0x2002004   ///< below mark1
+    };
+
+    enum Orientation : int
+    {
+        horizontal = 0,
+        vertical = 1,
+        automatic = 2 ///< vertical when the width is at most the height
+    };
+
+    /** The scale a level is shown on (dB on the meter's own scale, the reference standing for 0 dBFS). */
+    struct Scale
+    {
+        float reference = 0.0f, threshold = -100.0f, bottom = -100.0f, lowLevelFactor = 0.25f;
+
+        /** 0 at the bottom, 1 at the reference for a linear amplitude; below the threshold each dB takes
+            lowLevelFactor of the height of a dB above it. */
+        float levelToProportion (float level) const noexcept;
+
+        /** The labelled ticks: every 10 dB from -100 to -20, every 2 dB from -18 to 20, those within the scale. */
+        std::list<Axis::Tick> createMarks() const;
+    };
+
+    /** Where bars, clip boxes, numbers, caption and scale go in a meter of one size. */
+    struct Layout
+    {
+        bool isVertical = true;
+        int margin = 1, scaleSize = 0;
+        std::vector<juce::Rectangle<int>> bars, clipBoxes, texts;
+        juce::Rectangle<int> caption, axisBounds;
+        int axisOrientation = Axis::verticalLabelsLeft;
+    };
+
+    /** Orientation automatic resolved for this size; any value but vertical means horizontal. */
+    static bool isVerticalFor (int orientation, int width, int height) noexcept;
+
+    /** The layout of numChannels bars in width x height pixels. */
+    static Layout computeLayout (int width, int height, int numChannels, int orientation, bool settingsButtonShown);
+
+    /** A level in dB as the meter writes it: two decimals, "-∞" below -192 dB (and for NaN). */
+    static juce::String formatLevel (float decibels);
+
     /** Peaks at or below this count as nothing to show. */
     static constexpr float silentPeak = 1e-10f;
     static constexpr int truePeakFactor = 4;
@@ -77,6 +125,37 @@ public:
     /** Stores the scale: mode, its reference and colour-zone marks, the threshold below which the scale is
         compressed and its bottom (dB); then resets the meter. */
     void setMeterScale (LevelMeterMode newMode, float newThreshold, float newBottom);
+
+    /** The scale at the moment: reference, threshold, bottom and the low-level factor. */
+    Scale getScale() const noexcept { return { reference, threshold, bottom, lowLevelFactor }; }
+    float levelToProportion (float level) const noexcept { return getScale().levelToProportion (level); }
+
+    /** The held peak's number on this scale, and whether it has reached the scale's 0. */
+    juce::String getNumberText (float heldPeak) const;
+    bool isNumberHighlighted (float heldPeak) const noexcept;
+    /** A clip box lights once the held peak reaches full scale. */
+    static bool isClipped (float heldPeak) noexcept { return heldPeak >= 1.0f; }
+
+    /** The caption for the largest peak since the reset: a "Peak: " or "True peak: " prefix only when the
+        caption is wider than 96 pixels. */
+    juce::String getCaptionText (int captionWidth, float overallMaximumLevel) const;
+
+    /** 0 horizontal, 1 vertical, 2 automatic. */
+    void setOrientation (int newOrientation);
+    int getOrientation() const noexcept { return orientation; }
+
+    void setSettingsButtonHidden (int hidden);
+
+    /** The layout made by the last layout pass. Message thread. */
+    const Layout& getLayout() const noexcept { return currentLayout; }
+    const Axis& getScaleAxis() const noexcept { return *scaleAxis; }
+
+    std::list<std::shared_ptr<BasePropertyRepresentation>> createSettingsProperties() override;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void colourChanged() override;
+    void lookAndFeelChanged() override;
 
     /** Seconds, limited to 0 … 60 like the setting. */
     void setPeakHoldTime (float seconds);
@@ -119,6 +198,12 @@ private:
     /** Layout of bars and scale for the current channels and size; message thread. */
     void updateLayout();
 
+    /** The scale axis's range and labelled ticks from the scale; message thread. */
+    void updateScaleMarks();
+
+    void readColours();
+    void paintBar (juce::Graphics& g, size_t channel, bool isVertical);
+
     /** Runs the layout work now on the message thread, otherwise posts it there. */
     void updateLayoutOnMessageThread();
     void handleAsyncUpdate() override;
@@ -145,6 +230,9 @@ private:
     std::vector<float> magnitudes;
 
     std::unique_ptr<Axis> scaleAxis;
+    int orientation = automatic;
+    Layout currentLayout;
+    juce::Colour backgroundColour, barColour, midZoneColour, topZoneColour, lowZoneColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };
