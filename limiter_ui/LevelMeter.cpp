@@ -579,8 +579,9 @@ void LevelMeter::paintBar (juce::Graphics& g, size_t channel, bool isVertical)
     if (text.getWidth() > 0 && text.getHeight() > 0)
     {
         g.setColour (isNumberHighlighted (held) ? topZoneColour : juce::Colours::white);
-        g.drawText (getNumberText (held), text,
-                    isVertical ? juce::Justification::centredBottom : juce::Justification::centredRight, false);
+        // Squeezed rather than cut when a narrow bar's number does not fit: "-13.98" cut to "-1." would misread.
+        g.drawFittedText (getNumberText (held), text,
+                          isVertical ? juce::Justification::centredBottom : juce::Justification::centredRight, 1, 0.5f);
     }
 }
 
