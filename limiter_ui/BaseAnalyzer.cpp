@@ -56,8 +56,9 @@ int BaseAnalyzer::windowLengthFor (double sampleRate) noexcept
 
 int BaseAnalyzer::write (const audio::Signal<float>& block)
 {
-    // Silent blocks keep an idle analyser idle; the first one with sound wakes it and is queued.
-    if (! isSilent (block))
+    // Silent blocks keep an idle analyser idle; the first one with sound wakes it and is queued. An awake
+    // analyser queues every block, so it skips the silence check, which costs more than the copy.
+    if (idle.load() && ! isSilent (block))
         idle.store (false);
 
     if (enabled && ! idle.load())
