@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <limits>
 #include <tuple>
 
@@ -340,5 +344,50 @@ TEST (LevelMeterPaint, GainChangeHangsFromTheTop)
     const auto bar = meter.getLayout().bars[0];
     EXPECT_EQ (image.getPixelAt (bar.getCentreX(), bar.getY() + bar.getHeight() / 4), juce::Colours::red);
     EXPECT_EQ (image.getPixelAt (bar.getCentreX(), bar.getY() + bar.getHeight() * 3 / 4), juce::Colour (0xff202020));
+}
+
+// The meter drawn and laid out on the message thread while another thread prepares it for one or two channels
+// (holding a lock as a processor would) and an audio thread writes: the layout follows through the message
+// loop, paint never reads a bar the levels lack, and the ThreadSanitizer build sees no race.
+TEST (LevelMeterPaint, PaintsWhilePreparedFromAnotherThread)
+{
+    FedMeter meter;
+    test::setUpMeter (meter, LevelMeter::DigitalFullScale, 2, 100, 300, true);
+    std::mutex processorLock;
+    std::atomic<bool> stop { false };
+    std::atomic<int> prepares { 0 };
+    std::thread audioThread ([&] {
+        audio::Signal<float> block (2, 480, 0.5f);
+        while (! stop)
+        {
+            meter.write (block);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    std::thread preparingThread ([&] {
+        for (int round = 0; ! stop; ++round)
+        {
+            const std::lock_guard<std::mutex> guard (processorLock);
+            meter.prepare (test::makeLayout (1 + round % 2, 48000.0));
+            ++prepares;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    test::CapturedErrorStream overflowReports;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    for (int round = 0; (round < 150 || prepares < 40) && std::chrono::steady_clock::now() < deadline; ++round)
+    {
+        meter.timerCallback();
+        test::snapshot (meter);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    stop = true;
+    audioThread.join();
+    preparingThread.join();
+    EXPECT_GE (prepares.load(), 40);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (meter.getLayout().bars.size(), meter.getLevels().peak.size()) << "the last prepare's layout arrived";
 }
 } // namespace vexo
