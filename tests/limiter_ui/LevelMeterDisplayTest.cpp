@@ -205,6 +205,28 @@ TEST (LevelMeterLayout, MeterLaysItselfOutAndKeepsItsLayoutWhenShrunkToNothing)
     EXPECT_EQ (meter.getLayout().bars.size(), 2u);
 }
 
+// The scale's marks sit beside the bar's levels, upright and lying (within the pixel the axis's own margin adds).
+TEST (LevelMeterLayout, ScaleMarksLineUpWithTheBars)
+{
+    for (const auto& [width, height] : { std::pair { 100, 300 }, std::pair { 300, 100 } })
+    {
+        SCOPED_TRACE (testing::Message() << width << " x " << height);
+        FedMeter meter;
+        test::setUpMeter (meter, LevelMeter::DigitalFullScale, 1, width, height, true);
+        const auto& axis = meter.getScaleAxis();
+        const auto bar = meter.getLayout().bars[0];
+        const bool vertical = meter.getLayout().isVertical;
+        ASSERT_GE (axis.getTicks().size(), 4u);
+        for (const auto& tick : axis.getTicks())
+        {
+            const float onAxis = static_cast<float> (vertical ? axis.getY() : axis.getX()) + axis.getPixelPosition (tick.position);
+            const float onBar = vertical ? static_cast<float> (bar.getY()) + (1.0f - tick.position) * static_cast<float> (bar.getHeight())
+                                         : static_cast<float> (bar.getX()) + tick.position * static_cast<float> (bar.getWidth());
+            EXPECT_NEAR (onAxis, onBar, 1.5f) << tick.label;
+        }
+    }
+}
+
 TEST (LevelMeterText, NumbersAndCaption)
 {
     const struct
