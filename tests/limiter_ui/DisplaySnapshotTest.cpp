@@ -2,8 +2,6 @@
 #include "limiter_ui/CurveEditor.h"
 
 #include "tests/limiter_ui/DisplayTestSupport.h"
-#include "ui/DarkTheme.h"
-#include "ui/ModernTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +14,13 @@ namespace vexo
 {
 namespace
 {
-/** Writes the picture next to the test program, as snapshots/displays-<what>-<theme>-<percent>.png. */
+/** snapshots/displays-<what>-<theme>-<percent>.png */
 void writeSnapshot (const juce::Image& image, const juce::String& what, const char* themeName, float scale)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile ("displays-" + what + "-" + themeName + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    test::writeSnapshot (image, "displays-" + what + "-" + themeName, scale);
 }
 
-/** Runs the check once per theme, that theme being the default look-and-feel (fonts resolve through it). */
-template <typename Check>
-void inBothThemes (Check&& check)
-{
-    DarkTheme dark (localization::English);
-    ModernTheme modern (localization::English);
-    const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
-    for (const auto& [theme, name] : themes)
-    {
-        SCOPED_TRACE (name);
-        const test::ScopedDefaultLookAndFeel scope (*theme);
-        check (*theme, name);
-    }
-}
+using test::inBothThemes;
 
 /** A level history: a few bursts between quieter passages, as proportions of the level axis. */
 audio::Signal<float> levelHistory (int numSamples)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "ui/DarkTheme.h"
+#include "ui/ModernTheme.h"
+
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace vexo::test
 {
@@ -55,4 +60,31 @@ public:
     ScopedDefaultLookAndFeel (const ScopedDefaultLookAndFeel&) = delete;
     ScopedDefaultLookAndFeel& operator= (const ScopedDefaultLookAndFeel&) = delete;
 };
+
+/** Writes the picture next to the test program, as snapshots/<name>-<percent>.png, for a look. */
+inline void writeSnapshot (const juce::Image& image, const juce::String& name, float scale)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile (name + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+}
+
+/** Runs the check once per theme, that theme being the default look-and-feel (fonts resolve through it). */
+template <typename Check>
+void inBothThemes (Check&& check)
+{
+    DarkTheme dark (localization::English);
+    ModernTheme modern (localization::English);
+    const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
+    for (const auto& [theme, name] : themes)
+    {
+        SCOPED_TRACE (name);
+        const ScopedDefaultLookAndFeel scope (*theme);
+        check (*theme, name);
+    }
+}
 } // namespace vexo::test

@@ -1,11 +1,8 @@
 #include "tests/limiter_ui/DisplayTestSupport.h"
 #include "tests/limiter_ui/MeterTestSupport.h"
-#include "ui/DarkTheme.h"
-#include "ui/ModernTheme.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
 // A gallery of level meters (both orientations, with and without the settings button; digital full scale,
@@ -65,37 +62,22 @@ struct MeterGallery : juce::Component
     std::vector<std::unique_ptr<FedMeter>> meters;
 };
 
-void writeSnapshot (const juce::Image& image, const char* themeName, float scale)
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (juce::String ("meters-") + themeName + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
 } // namespace
 
 TEST (MeterSnapshots, GalleryInBothThemesAtBothScales)
 {
-    DarkTheme dark (localization::English);
-    ModernTheme modern (localization::English);
-    const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
-    for (const auto& [theme, name] : themes)
+    test::inBothThemes ([] (BaseTheme& theme, const char* name)
     {
-        SCOPED_TRACE (name);
-        const test::ScopedDefaultLookAndFeel scope (*theme);
         MeterGallery gallery;
-        const auto top = theme->findColour (LevelMeter::topZoneColourId);
-        const auto unlit = theme->findColour (LevelMeter::barColourId);
+        const auto top = theme.findColour (LevelMeter::topZoneColourId);
+        const auto unlit = theme.findColour (LevelMeter::barColourId);
         EXPECT_EQ (gallery.meters[0]->findColour (LevelMeter::topZoneColourId), top) << "colours come from the theme";
 
         for (const auto scale : { 1.0f, 2.0f })
         {
             SCOPED_TRACE (testing::Message() << "scale " << scale);
             const auto image = test::snapshot (gallery, scale);
-            writeSnapshot (image, name, scale);
+            test::writeSnapshot (image, juce::String ("meters-") + name, scale);
             const auto at = [&] (const FedMeter& meter, juce::Point<int> point)
             {
                 const auto p = (meter.getPosition() + point).toFloat() * scale;
@@ -116,6 +98,6 @@ TEST (MeterSnapshots, GalleryInBothThemesAtBothScales)
             const auto fallenTo = bar.getY() + static_cast<int> ((1.0f - fullScale.levelToProportion (fullScale.getLevels().peak[0])) * bar.getHeight());
             EXPECT_TRUE (test::coloursNear (at (fullScale, { bar.getCentreX(), (bar.getY() + fallenTo) / 2 }), unlit));
         }
-    }
+    });
 }
 } // namespace vexo
