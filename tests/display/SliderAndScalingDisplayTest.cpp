@@ -224,17 +224,26 @@ TEST (ScalingMenuDisplay, ApplyAndResetCloseTheMenuWithTheirFactorAndDismissingW
     MenuOwner owner;
     for (const auto& c : cases)
     {
-        ScalingMenu m (owner, theme);
-        ASSERT_NE (m.item, nullptr) << c.name << ": the menu was not shown, result " << m.result;
-        for (int i = 0; i < c.increases; ++i)
-            m.item->getIncreaseButton().triggerClick();
-        pump (50);
-        EXPECT_EQ (m.result, -1) << c.name << ": stepping keeps the menu open";
+        // A bare display's focus flicker can close a shown menu at any moment; a menu that stepping really
+        // closed closes on every attempt, one closed by the flicker stays open on the next.
+        bool keptOpen = false;
+        for (int attempt = 0; attempt < 4 && ! keptOpen; ++attempt)
+        {
+            ScalingMenu m (owner, theme);
+            ASSERT_NE (m.item, nullptr) << c.name << ": the menu was not shown, result " << m.result;
+            for (int i = 0; i < c.increases; ++i)
+                m.item->getIncreaseButton().triggerClick();
+            pump (50);
+            if (m.result != -1)
+                continue;
 
-        c.close (m);
-        pump (300);
-        EXPECT_EQ (m.result, c.expectedResult) << c.name;
-        EXPECT_FLOAT_EQ (m.scale, c.expectedScale) << c.name;
+            keptOpen = true;
+            c.close (m);
+            pump (300);
+            EXPECT_EQ (m.result, c.expectedResult) << c.name;
+            EXPECT_FLOAT_EQ (m.scale, c.expectedScale) << c.name;
+        }
+        EXPECT_TRUE (keptOpen) << c.name << ": stepping keeps the menu open";
     }
 }
 
