@@ -1,6 +1,6 @@
 #include "limiter_ui/Axis.h"
 
-#include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/DisplayTestSupport.h"
 
 #include "engine/core/IdentityValueMapping.h"
 #include "ui/DarkTheme.h"

@@ -1,6 +1,6 @@
 #include "limiter_ui/BaseAnalyzer.h"
 #include "tests/limiter_ui/AnalyzerTestSupport.h"
-#include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/DisplayTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

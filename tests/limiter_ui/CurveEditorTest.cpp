@@ -1,7 +1,7 @@
 #include "limiter_ui/CurveEditor.h"
 
 #include "limiter_ui/Axis.h"
-#include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/DisplayTestSupport.h"
 #include "tests/ui/TestTheme.h"
 #include "ui/DarkTheme.h"
 

@@ -1,7 +1,7 @@
 #include "engine/core/MultipleChoiceRepresentation.h"
 #include "engine/core/TextEditorRepresentation.h"
 #include "engine/core/TranslateHook.h"
-#include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/DisplayTestSupport.h"
 #include "tests/limiter_ui/MeterTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/DisplayTestSupport.h"
 #include "tests/limiter_ui/MeterTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/limiter_ui/DisplayTestSupport.h"
+#include "tests/support/DisplayTestSupport.h"
 #include "tests/settings/TestProcessors.h"
 #include "tests/ui/TestEditor.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/SnapshotFile.h"
 #include "ui/DarkTheme.h"
 #include "ui/ModernTheme.h"
 
@@ -64,13 +65,7 @@ public:
 /** Writes the picture next to the test program, as snapshots/<name>-<percent>.png, for a look. */
 inline void writeSnapshot (const juce::Image& image, const juce::String& name, float scale)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("snapshots");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    writeSnapshot (image, name + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
 }
 
 /** Runs the check once per theme, that theme being the default look-and-feel (fonts resolve through it). */
