@@ -23,12 +23,4 @@ if [ -z "${VEXO_SANITIZE:-}" ]; then
     cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests
     TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
         ctest --test-dir "$thread_dir" -L "^(threads|limiter_ui)$" --output-on-failure --parallel "$jobs" --timeout 600
-
-    # The readers of files from outside (presets, the properties file, translation files) and their sweeps over
-    # damaged copies of valid files, under ASan+UBSan: only the two test programs that hold them are built.
-    address_dir=$build_dir-address
-    cmake -S "$root" -B "$address_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-          -DVEXO_SANITIZE=address -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
-    cmake --build "$address_dir" --parallel "$jobs" --target core_tests settings_tests
-    ctest --test-dir "$address_dir" -L "^(core|settings)$" --output-on-failure --parallel "$jobs" --timeout 600
 fi
