@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/settings/ProcessorSettingsManager.h"
-#include "tests/settings/ScopedEnvironment.h"
-#include "tests/settings/TestProcessors.h"
+#include "tests/ui/PresetTestSupport.h"
 #include "ui/editor/ProcessorHeaderComponent.h"
 #include "ui/editor/ProcessorUI.h"
 #include "ui/widgets/ProcessorParameterSlider.h"
@@ -15,12 +14,6 @@
 
 namespace vexo::test
 {
-/** The nine-parameter processor with presets, undo and A/B. */
-struct PresetProcessor : NineParameterProcessor, ProcessorSettingsManager
-{
-    PresetProcessor() { initialise (this); }
-};
-
 /** Editor content of the kind a product builds: the header across the top and two parameter sliders. */
 class HeaderTestEditor : public audio::ProcessorUI
 {
@@ -65,17 +58,9 @@ public:
 };
 
 /** Both application-data folders in a temporary folder, so presets and help are the test's own. */
-struct TemporaryDataFolders
+struct TemporaryDataFolders : TemporaryPresetFolders
 {
     TemporaryDataFolders() { commonData.createDirectory(); }
-    ~TemporaryDataFolders() { root.getFile().deleteRecursively(); }
-
-    juce::TemporaryFile root;
-    juce::File userData = root.getFile().getChildFile ("config");
-    juce::File commonData = root.getFile().getChildFile ("share");
-    ScopedEnvironment userEnvironment { "XDG_CONFIG_HOME", userData.getFullPathName().toStdString() };
-    ScopedEnvironment commonEnvironment { "XDG_DATA_DIRS", commonData.getFullPathName().toStdString() };
-    juce::File factoryFolder = commonData.getChildFile ("Vexo Digital/Zentil/Presets");
 
     /** A preset of the nine-parameter processor setting Threshold (index 1) to threshold. */
     void writePreset (const juce::String& name, float threshold) const
