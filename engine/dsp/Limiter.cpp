@@ -289,4 +289,16 @@ void Limiter::addOutputWriter (BaseAudioWriter* writer) { changeWriters (outputW
 void Limiter::removeOutputWriter (BaseAudioWriter* writer) { changeWriters (outputWriters, writer, false); }
 void Limiter::addGainWriter (BaseAudioWriter* writer) { changeWriters (gainWriters, writer, true); }
 void Limiter::removeGainWriter (BaseAudioWriter* writer) { changeWriters (gainWriters, writer, false); }
+
+int Limiter::getNumOutputWriters()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    return static_cast<int> (outputWriters.size());
+}
+
+int Limiter::getNumGainWriters()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    return static_cast<int> (gainWriters.size());
+}
 } // namespace vexo::audio

@@ -82,6 +82,10 @@ public:
     void addGainWriter (BaseAudioWriter* writer);
     void removeGainWriter (BaseAudioWriter* writer);
 
+    /** How many registrations each list holds; takes the lock. */
+    int getNumOutputWriters();
+    int getNumGainWriters();
+
     /** The compressor gain of a level signal, with the current attack, release and auto-release. */
     Signal<float> computeGain (const Signal<float>& level);
 
