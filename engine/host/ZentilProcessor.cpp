@@ -1,5 +1,7 @@
 #include "engine/host/ZentilProcessor.h"
 
+#include "limiter_ui/ZentilUI.h"
+
 namespace vexo::audio
 {
 ZentilProcessor::ZentilProcessor()
@@ -14,11 +16,11 @@ Uuid ZentilProcessor::getProcessorId()
 
 bool ZentilProcessor::hasEditor()
 {
-    return false;
+    return true;
 }
 
 ProcessorUI* ZentilProcessor::createEditor()
 {
-    return nullptr;
+    return new ZentilUI (*this);
 }
 } // namespace vexo::audio

@@ -16,7 +16,7 @@ public:
     /** 328e1182-ba46-447d-8ebe2c5f209aaee6, the "processor-id" of this product's presets. */
     Uuid getProcessorId() override;
 
-    /** False until the limiter's editor exists: hosts then show their own generic controls. */
+    /** The limiter's editor; the host bridge wraps it and loads its UI settings. */
     bool hasEditor() override;
     ProcessorUI* createEditor() override;
 

@@ -2,6 +2,7 @@
 #include "engine/host/ZentilProcessor.h"
 #include "engine/settings/PersistedSettings.h"
 #include "engine/settings/SettingsKey.h"
+#include "limiter_ui/ZentilUI.h"
 #include "tests/host/WrapperFixture.h"
 #include "tests/ui/HeaderTestEditor.h"
 
@@ -191,10 +192,34 @@ TEST (ProcessorEditorWrapperRules, DensityScaleComesFromTheMainDisplayOnly)
     EXPECT_EQ (ProcessorEditorWrapper::getDisplayScaleFactor ({}), std::nullopt);
 }
 
-TEST_F (ProcessorEditorWrapperTest, TheProductShowsNoEditorYet)
+TEST_F (ProcessorEditorWrapperTest, TheProductOpensTheLimitersEditorAndKeepsItsDisplayRange)
 {
-    makeWrapper (std::make_shared<audio::ZentilProcessor>());
-    EXPECT_FALSE (wrapper->hasEditor());
+    auto product = std::make_shared<audio::ZentilProcessor>();
+    makeWrapper (product);
+    ASSERT_TRUE (wrapper->hasEditor());
+
+    auto editor = openEditor();
+    ASSERT_NE (editor, nullptr);
+    auto* content = dynamic_cast<ZentilUI*> (&editor->getProcessorUI());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 680, 424));
+    EXPECT_EQ (content->getGainRange(), -30.0f);
+    EXPECT_EQ (product->getNumOutputWriters(), 1);
+    EXPECT_EQ (product->getNumGainWriters(), 1);
+
+    content->displayRangeMenuItemSelected (5); // "-50"
+    editor.reset();
+    EXPECT_EQ (product->getNumOutputWriters(), 0);
+    EXPECT_EQ (product->getNumGainWriters(), 0);
+    EXPECT_TRUE (storedUISettings().contains ("GainRange")) << storedUISettings();
+
+    // The next editor opens with what the last one left.
+    editor = openEditor();
+    content = dynamic_cast<ZentilUI*> (&editor->getProcessorUI());
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getGainRange(), -50.0f);
+    EXPECT_EQ (content->getDynamicRangeButton().getButtonText(), "-50");
+    EXPECT_EQ (content->getLevelAxis().getRange().first, -50.0);
 }
 } // namespace
 } // namespace vexo
