@@ -358,6 +358,16 @@ juce::Font CommonTheme::getLabelFont (juce::Label& label)
 {
     auto font = label.getFont();
     font.setHeight (font.getHeight() * fontScale);
+
+    // A slider's value box is only as wide as its layout allows: a long value ("1000.00") is drawn smaller
+    // rather than cut off or squeezed.
+    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr)
+    {
+        const auto available = static_cast<float> (getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth());
+        const auto needed = font.getStringWidthFloat (label.getText());
+        if (available > 0.0f && needed > available)
+            font.setHeight (std::max (minimumValueFontHeight, font.getHeight() * available / needed));
+    }
     return font;
 }
 

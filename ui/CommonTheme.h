@@ -156,7 +156,11 @@ public:
     void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
                           bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
 
+    /** The label's font at the theme's font scale; a slider's value that is wider than its box gets a
+        smaller font (down to minimumValueFontHeight) instead of being cut off. */
     juce::Font getLabelFont (juce::Label&) override;
+    static constexpr float minimumValueFontHeight = 9.0f;
+
     int getSliderThumbRadius (juce::Slider&) override;
 
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,

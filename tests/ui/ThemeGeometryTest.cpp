@@ -35,6 +35,38 @@ TEST (SharedThemeGeometry, SliderThumbRadiusIsAtMostTwelvePlusTwo)
     EXPECT_EQ (theme.getSliderThumbRadius (slider), 14);
 }
 
+TEST (SharedThemeGeometry, ASliderValueWiderThanItsBoxGetsASmallerFontInsteadOfBeingCutOff)
+{
+    DarkTheme theme (vexo::localization::English);
+    juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxBelow);
+    slider.setLookAndFeel (&theme);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 56, 20);
+    slider.setBounds (0, 0, 80, 80);
+    auto* valueBox = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+    ASSERT_NE (valueBox, nullptr);
+
+    const float fullHeight = valueBox->getFont().getHeight() * theme.getFontScale();
+    for (const char* text : { "7.50", "1000.00", "-123456789.000" })
+    {
+        valueBox->setText (text, juce::dontSendNotification);
+        const auto font = theme.getLabelFont (*valueBox);
+        const auto available = theme.getLabelBorderSize (*valueBox).subtractedFrom (valueBox->getLocalBounds()).getWidth();
+        if (font.getHeight() > CommonTheme::minimumValueFontHeight)
+            EXPECT_LE (font.getStringWidthFloat (text), static_cast<float> (available) + 0.5f) << text;
+        EXPECT_GE (font.getHeight(), CommonTheme::minimumValueFontHeight) << text;
+        if (juce::String (text) == "7.50")
+            EXPECT_EQ (font.getHeight(), fullHeight) << "a value that fits keeps the theme's size";
+        else
+            EXPECT_LT (font.getHeight(), fullHeight) << text;
+    }
+
+    // Other labels keep their font whatever their text.
+    juce::Label label ({}, "a text much wider than the label it sits in");
+    label.setBounds (0, 0, 20, 20);
+    EXPECT_EQ (theme.getLabelFont (label).getHeight(), label.getFont().getHeight() * theme.getFontScale());
+    slider.setLookAndFeel (nullptr);
+}
+
 TEST (SharedThemeGeometry, ScrollbarThumbIsInsetAndNeverShorterThanTwo)
 {
     EXPECT_EQ (CommonTheme::getScrollbarThumbBounds (0, 0, 20, 100, true, 30, 40), juce::Rectangle<int> (4, 34, 11, 32));
