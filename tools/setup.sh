@@ -3,12 +3,13 @@
 # Idempotent: packages already present are skipped; apt-get update runs at most once per call.
 set -euo pipefail
 
-# What building the modules needs; the main command (tools/run.sh) installs only these.
+# What building the modules needs, and the virtual display (Xvfb, run through xvfb-run, which needs xauth) on
+# which the main command (tools/run.sh) shows the editor for its screenshot; tools/run.sh installs only these.
 build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev lv2-dev
-                libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev fonts-roboto-unhinted)
-# The tests: GoogleTest, a display for editor windows, Ardour as a third-party host, an emulator for the generic
-# code paths, a German locale.
-test_packages=(libgtest-dev libgmock-dev locales xvfb xauth x11-utils x11-apps imagemagick ardour qemu-user)
+                libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev fonts-roboto-unhinted xvfb xauth)
+# The tests: GoogleTest, X utilities and ImageMagick for the editor windows on the virtual display, Ardour as a
+# third-party host, an emulator for the generic code paths, a German locale.
+test_packages=(libgtest-dev libgmock-dev locales x11-utils x11-apps imagemagick ardour qemu-user)
 # Side-by-side runs with open-source peers (bench/peers.sh).
 bench_packages=(x42-plugins lv2file ffmpeg)
 

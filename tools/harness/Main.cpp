@@ -1,6 +1,8 @@
-// vexo-host: loads a VST3 or VST2 module the way a host does and lists, renders, measures or stores its state.
+// vexo-host: loads a VST3 or VST2 module the way a host does and lists, renders, measures or stores its state, or
+// shows its editor while audio plays.
 // Exit status: 0 done, 1 failed (files, module, state), 2 the command line is wrong.
 
+#include "tools/harness/EditorCommand.h"
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/TestSignal.h"
 #include "tools/harness/WavFile.h"
@@ -21,9 +23,13 @@ const char* usage =
     "                                       input (latency removed, tail kept); prints peaks and latency\n"
     "  state    <module> <file>             save the state after the options below were applied\n"
     "  generate <out.wav>                   write a hot test signal\n"
+    "  editor   <module>                    open and close the editor in a window while the hot test signal plays\n"
+    "                                       in real time (48 kHz stereo); needs a display (xvfb-run -a without one)\n"
     "options: --rate <Hz> (render: the file's rate, else 48000)  --block <samples> (512)\n"
     "         --set \"<parameter>=<value>\" (repeatable)  --bypass  --load-state <file>  --save-state <file>\n"
-    "         --seconds <s> (5)  --peak-db <dB> (12)  --channels <n> (2)  --help\n"
+    "         --seconds <s> (generate: 5; editor: 3 per round)  --peak-db <dB> (12)  --channels <n> (2)\n"
+    "         --cycles <n> (editor: open/close rounds, 1)  --screenshot <file.png> (editor: picture of the window\n"
+    "         after the last round's wait)  --ui-scale <percent> (editor: 50 to 200, stored for the module)  --help\n"
     "exit status: 0 done, 1 failed, 2 wrong command line\n";
 
 constexpr int failed = 1;
@@ -40,6 +46,7 @@ const Command commands[] = {
     { "params", 1, "<module>" },         { "programs", 1, "<module>" },
     { "latency", 1, "<module>" },        { "render", 3, "<module> <in.wav> <out.wav>" },
     { "state", 2, "<module> <file>" },   { "generate", 1, "<out.wav>" },
+    { "editor", 1, "<module>" },
 };
 
 struct Options
@@ -50,11 +57,15 @@ struct Options
     juce::StringArray settings;
     bool bypassed = false;
     juce::String loadState, saveState;
-    double seconds = 5.0;
+    std::optional<double> seconds;
     float peakDecibels = 12.0f;
     int numChannels = 2;
+    int cycles = 1;
+    juce::String screenshot;
+    std::optional<int> uiScale;
     bool help = false;
 
+    double secondsOr (double fallback) const { return seconds.value_or (fallback); }
     double rateOr (double fallback) const { return sampleRate.value_or (fallback); }
 };
 
@@ -98,7 +109,8 @@ juce::String parseOptions (int argc, char** argv, Options& options)
 
         const bool takesValue = argument == "--rate" || argument == "--block" || argument == "--set"
                                 || argument == "--load-state" || argument == "--save-state"
-                                || argument == "--seconds" || argument == "--peak-db" || argument == "--channels";
+                                || argument == "--seconds" || argument == "--peak-db" || argument == "--channels"
+                                || argument == "--cycles" || argument == "--screenshot" || argument == "--ui-scale";
         if (! takesValue)
             return "unknown option " + argument;
         if (i + 1 >= argc)
@@ -138,10 +150,9 @@ juce::String parseOptions (int argc, char** argv, Options& options)
         }
         else if (argument == "--seconds")
         {
-            const auto seconds = number (0.001, 3600.0);
-            if (! seconds)
+            options.seconds = number (0.001, 3600.0);
+            if (! options.seconds)
                 return bad ("a duration from 0.001 to 3600 seconds");
-            options.seconds = *seconds;
         }
         else if (argument == "--peak-db")
         {
@@ -157,6 +168,20 @@ juce::String parseOptions (int argc, char** argv, Options& options)
                 return bad ("a channel count from 1 to 8");
             options.numChannels = *channels;
         }
+        else if (argument == "--cycles")
+        {
+            const auto cycles = wholeNumber (1, 10000);
+            if (! cycles)
+                return bad ("a number of rounds from 1 to 10000");
+            options.cycles = *cycles;
+        }
+        else if (argument == "--ui-scale")
+        {
+            // The range the editor's own scaling menu offers.
+            options.uiScale = wholeNumber (50, 200);
+            if (! options.uiScale)
+                return bad ("a scale from 50 to 200 percent");
+        }
         else if (argument == "--set")
         {
             if (! value.contains ("=") || value.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
@@ -166,6 +191,10 @@ juce::String parseOptions (int argc, char** argv, Options& options)
         else if (value.isEmpty())
         {
             return bad ("a file name");
+        }
+        else if (argument == "--screenshot")
+        {
+            options.screenshot = value;
         }
         else
         {
@@ -338,7 +367,7 @@ int run (const Options& options)
     if (command == "generate")
     {
         const auto rate = options.rateOr (defaultRate);
-        const auto signal = vexo::harness::makeHotTestSignal (rate, options.seconds, options.peakDecibels,
+        const auto signal = vexo::harness::makeHotTestSignal (rate, options.secondsOr (5.0), options.peakDecibels,
                                                               options.numChannels);
         if (! vexo::harness::writeWavFile (fileArgument (options.positional[1]), signal, rate, error))
             return fail (error);
@@ -346,6 +375,20 @@ int run (const Options& options)
     }
     if (command == "render")
         return render (options);
+    if (command == "editor")
+    {
+        vexo::harness::EditorRequest request;
+        request.module = fileArgument (options.positional[1]);
+        request.secondsPerRound = options.secondsOr (3.0);
+        request.rounds = options.cycles;
+        request.blockSize = options.blockSize;
+        if (options.screenshot.isNotEmpty())
+            request.screenshot = fileArgument (options.screenshot);
+        request.uiScalePercent = options.uiScale;
+        if (! vexo::harness::runEditor (request, std::cout, error))
+            return fail (error);
+        return 0;
+    }
 
     auto plugin = loadConfigured (options, options.rateOr (defaultRate), error);
     if (plugin == nullptr)

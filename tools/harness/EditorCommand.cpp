@@ -1,0 +1,126 @@
+#include "tools/harness/EditorCommand.h"
+
+#include "tools/harness/EditorWindow.h"
+#include "tools/harness/HostedPlugin.h"
+#include "tools/harness/RealTimePlayer.h"
+#include "tools/harness/TestSignal.h"
+#include "tools/harness/UiScalingSetting.h"
+#include "tools/harness/X11Display.h"
+
+namespace vexo::harness
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+/** This process's resident memory in kB (from /proc), 0 where it cannot be read. */
+juce::int64 residentKilobytes()
+{
+    juce::StringArray lines;
+    juce::File ("/proc/self/status").readLines (lines);
+    for (const auto& line : lines)
+        if (line.startsWith ("VmRSS:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return 0;
+}
+
+juce::String sizeText (juce::Rectangle<int> area)
+{
+    return juce::String (area.getWidth()) + " x " + juce::String (area.getHeight());
+}
+
+bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+    {
+        error = "--screenshot: cannot write " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool runEditor (const EditorRequest& request, std::ostream& report, juce::String& error)
+{
+    auto display = X11Display::open (error);
+    if (display == nullptr)
+        return false;
+    display->internWindowManagerAtoms();
+
+    if (request.uiScalePercent && ! storeUiScaling (*request.uiScalePercent, error))
+        return false;
+
+    auto plugin = HostedPlugin::load (request.module, sampleRate, request.blockSize, error);
+    if (plugin == nullptr)
+        return false;
+    auto& instance = plugin->getInstance();
+    if (! instance.hasEditor())
+    {
+        error = instance.getName() + " in " + request.module.getFileName() + " has no editor";
+        return false;
+    }
+
+    plugin->prepare();
+    auto player = std::make_unique<RealTimePlayer> (
+        *plugin, makeHotTestSignal (sampleRate, 5.0, 12.0f, instance.getTotalNumInputChannels()));
+
+    for (int round = 1; round <= request.rounds; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = instance.getName() + " made no editor in round " + juce::String (round);
+            return false;
+        }
+
+        auto window = std::make_unique<EditorWindow> (std::move (editor));
+        X11Display::countErrorsInsteadOfExiting();
+        pumpMessages ((int) std::lround (request.secondsPerRound * 1000.0));
+
+        auto* peer = window->getPeer();
+        const auto area = peer != nullptr ? display->getScreenArea (peer->getNativeHandle()) : std::nullopt;
+        if (! area)
+        {
+            error = "the editor's window is not on the display in round " + juce::String (round);
+            return false;
+        }
+        report << "round " << round << ": window " << sizeText (*area) << " at " << area->getX() << ","
+               << area->getY() << ", resident memory " << residentKilobytes() << " kB" << std::endl;
+
+        if (round == request.rounds && request.screenshot != juce::File())
+        {
+            const auto screen = display->getScreenBounds();
+            if (! screen.contains (*area))
+            {
+                error = "--screenshot: the window (" + sizeText (*area) + ") does not fit on the screen ("
+                        + sizeText (screen) + ")";
+                return false;
+            }
+            const auto picture = display->grab (*area);
+            if (! picture.isValid() || ! writePng (picture, request.screenshot, error))
+            {
+                if (error.isEmpty())
+                    error = "--screenshot: cannot read the window back from the display";
+                return false;
+            }
+            report << "screenshot: " << request.screenshot.getFullPathName() << " (" << sizeText (*area) << ")"
+                   << std::endl;
+        }
+
+        // Closing deletes the editor: the module stores its editor settings now.
+        window.reset();
+        X11Display::countErrorsInsteadOfExiting();
+        pumpMessages (20);
+    }
+
+    const auto played = player->getBlocksPlayed();
+    const auto late = player->getLateBlocks();
+    player.reset();
+    plugin->release();
+    report << "rounds: " << request.rounds << ", audio blocks played: " << played << " (" << late << " late), "
+           << X11Display::getErrorCount() << " X errors ignored" << std::endl;
+    return true;
+}
+} // namespace vexo::harness

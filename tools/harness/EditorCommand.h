@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <ostream>
+
+namespace vexo::harness
+{
+/** What `vexo-host editor` was asked to do. */
+struct EditorRequest
+{
+    juce::File module;
+    double secondsPerRound = 3.0;
+    int rounds = 1;
+    int blockSize = 512;
+    /** Where the picture of the last round's window goes; none when empty. */
+    juce::File screenshot;
+    /** The editor's UI scaling in percent, stored for the module before it loads; the module's own when unset. */
+    std::optional<int> uiScalePercent;
+};
+
+/** Loads the module, plays the hot test signal through it in real time on an audio thread of its own, and opens
+    and closes its editor in a window on the display the given number of rounds, reporting each round on report.
+    False with the reason in error when something fails (no display, no module, no editor, no picture). */
+bool runEditor (const EditorRequest& request, std::ostream& report, juce::String& error);
+} // namespace vexo::harness

@@ -1,0 +1,60 @@
+#include "tools/harness/RealTimePlayer.h"
+
+#include <chrono>
+
+namespace vexo::harness
+{
+RealTimePlayer::RealTimePlayer (HostedPlugin& pluginToPlay, juce::AudioBuffer<float> signalToLoop)
+    : plugin (pluginToPlay),
+      signal (std::move (signalToLoop)),
+      block (juce::jmax (plugin.getInstance().getTotalNumInputChannels(),
+                         plugin.getInstance().getTotalNumOutputChannels()),
+             plugin.getBlockSize())
+{
+    thread = std::thread ([this] { play(); });
+}
+
+RealTimePlayer::~RealTimePlayer()
+{
+    stopping = true;
+    thread.join();
+}
+
+void RealTimePlayer::play()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto blockSize = block.getNumSamples();
+    const auto blockDuration = std::chrono::duration_cast<Clock::duration> (
+        std::chrono::duration<double> (blockSize / plugin.getSampleRate()));
+    const auto inputs = juce::jmin (plugin.getInstance().getTotalNumInputChannels(), signal.getNumChannels());
+    const auto length = signal.getNumSamples();
+
+    auto due = Clock::now();
+    int position = 0;
+    while (! stopping)
+    {
+        block.clear();
+        for (int done = 0; done < blockSize;)
+        {
+            const auto count = juce::jmin (blockSize - done, length - position);
+            for (int channel = 0; channel < inputs; ++channel)
+                block.copyFrom (channel, done, signal, channel, position, count);
+            done += count;
+            position = (position + count) % length;
+        }
+
+        plugin.renderBlock (block, false);
+        ++blocksPlayed;
+
+        // Keep the pace of the sample rate; a thread that falls behind starts counting afresh.
+        due += blockDuration;
+        const auto now = Clock::now();
+        if (now > due + blockDuration)
+        {
+            ++lateBlocks;
+            due = now;
+        }
+        std::this_thread::sleep_until (due);
+    }
+}
+} // namespace vexo::harness

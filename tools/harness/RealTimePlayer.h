@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tools/harness/HostedPlugin.h"
+
+#include <atomic>
+#include <thread>
+
+namespace vexo::harness
+{
+/** Plays a signal (looped) through a prepared plug-in on a thread of its own, one block after another at about
+    the pace of real time, as a host's audio thread does while its user opens and closes the editor. The thread
+    touches nothing but the plug-in's processing and its own buffers: it takes no message-manager lock. */
+class RealTimePlayer
+{
+public:
+    /** Starts playing at once; plugin must be prepared and stay so until this player is gone. */
+    RealTimePlayer (HostedPlugin& plugin, juce::AudioBuffer<float> signal);
+    /** Stops after the block in progress. */
+    ~RealTimePlayer();
+
+    juce::int64 getBlocksPlayed() const noexcept { return blocksPlayed.load(); }
+    /** Blocks that finished later than their due time by more than one block (a thread that cannot keep up). */
+    juce::int64 getLateBlocks() const noexcept { return lateBlocks.load(); }
+
+private:
+    void play();
+
+    HostedPlugin& plugin;
+    const juce::AudioBuffer<float> signal;
+    juce::AudioBuffer<float> block;
+    std::atomic<bool> stopping { false };
+    std::atomic<juce::int64> blocksPlayed { 0 }, lateBlocks { 0 };
+    std::thread thread;
+};
+} // namespace vexo::harness

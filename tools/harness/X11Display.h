@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <optional>
+
+namespace vexo::harness
+{
+/** A connection of the harness's own to the X server that shows the hosted editors: it prepares a bare server
+    (no window manager) for JUCE's windows and reads windows back from the screen. Message thread only. */
+class X11Display
+{
+public:
+    /** Connects to $DISPLAY; null with the reason in error when it is unset or the server cannot be reached. */
+    static std::unique_ptr<X11Display> open (juce::String& error);
+    ~X11Display();
+
+    /** JUCE looks the window-manager atoms up with only-if-exists; on a server without a window manager they do
+        not exist and the lookup ends the process with BadAtom. Interned here, they live while this connection
+        does: a server started without -noreset forgets them when its last client leaves. */
+    void internWindowManagerAtoms();
+
+    /** Makes X errors of every connection in the process (the modules' own included) counted instead of ending the
+        process, as hosts do: an editor's closing may leave a request of its host on a window it just destroyed.
+        Call it again after a module's editor closed: a module that shuts its windowing down puts back the handler
+        it found, which may be Xlib's fatal default. */
+    static void countErrorsInsteadOfExiting();
+    static int getErrorCount();
+
+    /** Where a window lies on the screen, in screen pixels; nothing for a window the server does not know. */
+    std::optional<juce::Rectangle<int>> getScreenArea (void* nativeWindow);
+    juce::Rectangle<int> getScreenBounds();
+
+    /** The pixels the screen shows in area (within the screen), as an RGB image. */
+    juce::Image grab (juce::Rectangle<int> area);
+
+private:
+    struct Connection;
+    explicit X11Display (std::unique_ptr<Connection>);
+    std::unique_ptr<Connection> connection;
+};
+} // namespace vexo::harness
