@@ -13,7 +13,8 @@
 //              queues overflow (more than a second of audio waiting); the figure shows throughput, not use.
 //
 // Per configuration: the audio thread's CPU time per block (around processBlock only; mean, median, 99th
-// percentile and maximum), the mean as a share of the block's real-time duration, and the CPU time of the
+// percentile and maximum; the lowest and highest mean of a single run, to tell a difference from the noise of
+// a shared machine), the mean as a share of the block's real-time duration, and the CPU time of the
 // main (message) thread and of the process's other threads (JUCE's timer thread among them) per second.
 // Runs alternate closed and open; the figures are medians over the runs (the maximum is the largest of all).
 //
@@ -207,6 +208,8 @@ RunFigures playBlocks (juce::AudioProcessor& plugin, const PlanarAudio& programm
 struct Summary
 {
     double meanUs = 0.0, medianUs = 0.0, p99Us = 0.0, maxUs = 0.0;
+    /** The smallest and largest mean of a single run: how far apart runs of one configuration lie. */
+    double lowestRunMeanUs = 0.0, highestRunMeanUs = 0.0;
     double mainMsPerSecond = 0.0, otherMsPerSecond = 0.0;
     long overflowLines = 0;
 
@@ -231,6 +234,8 @@ Summary summarise (const std::vector<RunFigures>& runs)
         summary.overflowLines += run.overflowLines;
     }
     summary.meanUs = 1e6 * median (means);
+    summary.lowestRunMeanUs = 1e6 * percentile (means, 0.0);
+    summary.highestRunMeanUs = 1e6 * percentile (means, 1.0);
     summary.medianUs = 1e6 * median (medians);
     summary.p99Us = 1e6 * median (p99s);
     summary.mainMsPerSecond = 1e3 * median (mains);
@@ -255,9 +260,9 @@ std::unique_ptr<juce::AudioProcessor> makePlugin (int factor)
 
 void printRow (const char* pace, int factor, const char* editor, const Summary& summary)
 {
-    std::printf ("%-9s  %d  %-6s  %8.1f %8.1f %8.1f %8.1f  %8.3f %%   %10.2f  %14.2f", pace, factor, editor, summary.meanUs,
-                 summary.medianUs, summary.p99Us, summary.maxUs, summary.percentOfRealTime(), summary.mainMsPerSecond,
-                 summary.otherMsPerSecond);
+    std::printf ("%-9s  %d  %-6s  %8.1f %8.1f %8.1f %8.1f  %6.1f-%-6.1f %8.3f %%   %10.2f  %14.2f", pace, factor, editor,
+                 summary.meanUs, summary.medianUs, summary.p99Us, summary.maxUs, summary.lowestRunMeanUs,
+                 summary.highestRunMeanUs, summary.percentOfRealTime(), summary.mainMsPerSecond, summary.otherMsPerSecond);
     if (summary.overflowLines > 0)
         std::printf ("  (%ld meter queue overflows)", summary.overflowLines);
     std::printf ("\n");
@@ -358,7 +363,7 @@ int main (int argc, char** argv)
                  "programme peaking at +12 dBFS; audio-thread CPU per block in us, median of %d runs "
                  "(real time: %.0f s each, flat out: %.0f s of audio each)\n",
                  blockSize, 1e3 * blockSeconds, runs, seconds, flatOutSeconds);
-    std::printf ("pace       F  editor      mean   median      p99      max  of real time  message ms/s  timer+other ms/s\n");
+    std::printf ("pace       F  editor      mean   median      p99      max  run means     of real time  message ms/s  timer+other ms/s\n");
 
     int result = 0;
     std::thread audioThread ([&] {
