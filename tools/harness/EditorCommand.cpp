@@ -7,11 +7,21 @@
 #include "tools/harness/UiScalingSetting.h"
 #include "tools/harness/X11Display.h"
 
+#include <malloc.h>
+
 namespace vexo::harness
 {
 namespace
 {
 constexpr double sampleRate = 48000.0;
+
+/** The bytes malloc has handed out and not had back, in kB: unlike the resident memory it does not keep what the
+    allocator holds on to after frees, so it grows round after round only when something is never freed. */
+juce::int64 heapInUseKilobytes()
+{
+    const auto info = mallinfo2();
+    return (juce::int64) ((info.uordblks + info.hblkhd) / 1024);
+}
 
 /** This process's resident memory in kB (from /proc), 0 where it cannot be read. */
 juce::int64 residentKilobytes()
@@ -87,7 +97,8 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
             return false;
         }
         report << "round " << round << ": window " << sizeText (*area) << " at " << area->getX() << ","
-               << area->getY() << ", resident memory " << residentKilobytes() << " kB" << std::endl;
+               << area->getY() << ", heap in use " << heapInUseKilobytes() << " kB, resident memory "
+               << residentKilobytes() << " kB" << std::endl;
 
         if (round == request.rounds && request.screenshot != juce::File())
         {
