@@ -1,6 +1,7 @@
 // The harness program as a user runs it: wrong command lines, files it cannot use, files of other rates and
 // channel counts, the alignment of rendered output, and state files that are not states of the module.
 
+#include "tests/integration/HarnessRun.h"
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/ProductChunk.h"
 #include "tools/harness/TestSignal.h"
@@ -9,9 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -19,45 +17,13 @@ namespace
 using ::testing::HasSubstr;
 using vexo::harness::WavContents;
 
-struct HarnessRun
-{
-    int exitCode = -1; // -1 when the program did not exit normally (a crash)
-    juce::String output, errors;
-};
+using vexo::test::describe;
+using vexo::test::HarnessRun;
+using vexo::test::runHarness;
 
 juce::File temporaryFolder()
 {
-    static const auto folder = []
-    {
-        auto created = juce::File::createTempFile ("harness-commands");
-        created.createDirectory();
-        return created;
-    }();
-    return folder;
-}
-
-HarnessRun runHarness (const juce::StringArray& arguments)
-{
-    const auto output = temporaryFolder().getChildFile ("stdout.txt");
-    const auto errors = temporaryFolder().getChildFile ("stderr.txt");
-    juce::String command = juce::String (VEXO_HOST_PROGRAM).quoted();
-    for (const auto& argument : arguments)
-        command << " " << argument.quoted ('\'');
-    command << " > " << output.getFullPathName().quoted() << " 2> " << errors.getFullPathName().quoted();
-
-    const auto status = std::system (command.toRawUTF8());
-    HarnessRun run;
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.output = output.loadFileAsString();
-    run.errors = errors.loadFileAsString();
-    return run;
-}
-
-std::string describe (const juce::StringArray& arguments, const HarnessRun& run)
-{
-    return ("vexo-host " + arguments.joinIntoString (" ") + "\nexit " + juce::String (run.exitCode) + "\nstderr: "
-            + run.errors + "stdout: " + run.output)
-        .toStdString();
+    return vexo::test::harnessTemporaryFolder();
 }
 
 /** A failure the user can read: one line on stderr, naming the culprit. */
@@ -94,6 +60,11 @@ TEST (HarnessCommandLine, WrongCommandLinesExitWithTwoAndNameTheFault)
         { { "params", module, "--set", "Input level 6" }, "--set" },
         { { "generate", "out.wav", "--channels", "0" }, "--channels" },
         { { "generate", "out.wav", "--seconds", "nan" }, "--seconds" },
+        { { "editor" }, "editor needs" },
+        { { "editor", module, "--cycles", "0" }, "--cycles" },
+        { { "editor", module, "--ui-scale", "300" }, "--ui-scale" },
+        { { "editor", module, "--ui-scale", "150%" }, "--ui-scale" },
+        { { "editor", module, "--screenshot" }, "--screenshot" },
     };
 
     for (const auto& usageCase : cases)
