@@ -177,8 +177,9 @@ TEST_P (EditorCommandTest, OpensAndClosesWhileAudioPlaysWithoutLeakingAndStoresI
     EXPECT_GT (blocks, (juce::int64) (0.5 * rounds * secondsPerRound * 48000.0 / 512.0)) << run.output;
 
     // Each round's editor is freed: what malloc has handed out stays level once caches have settled in the first
-    // rounds (here it grows by less than 100 kB in 25 rounds). Not the resident memory: the allocator keeps freed
-    // memory, more in some runs than in others, so that would grow without a leak.
+    // rounds (an open editor holds about 2 MB; the level grows by less than 100 kB in 25 rounds). Not the resident
+    // memory: the allocator keeps freed memory, more in some runs than in others, so that grows without a leak.
+    // (Under AddressSanitizer the level reads 0; its leak check at the harness's exit fails the run instead.)
     const auto growth = reported.back().heapKilobytes - reported[4].heapKilobytes;
     EXPECT_LT (growth, 1024) << run.output;
 

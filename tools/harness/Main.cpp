@@ -12,6 +12,15 @@
 #include <iostream>
 #include <optional>
 
+#if defined(__SANITIZE_ADDRESS__)
+// JUCE 7.0.5's VST2 host on Linux never frees the child-window list that XQueryTree returns when it looks for a
+// plug-in's editor window: a few bytes each time an editor opens, not ours to mend.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XQueryTree\n";
+}
+#endif
+
 namespace
 {
 const char* usage =
