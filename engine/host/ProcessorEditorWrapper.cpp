@@ -47,6 +47,20 @@ ProcessorEditorWrapper::ProcessorEditorWrapper (juce::Component* content, Proces
     processorUI->removeComponentListener (this);
     processorUI->addComponentListener (this);
     setSize (processorUI->getWidth(), processorUI->getHeight());
+
+    // UI scaling enlarges this window alone, through its transform, which every plug-in format's wrapper
+    // measures when it sizes the host's window.
+    processorUI->setUiScaleHandler ([this] (float scale)
+                                    {
+                                        uiScale = scale;
+                                        AudioProcessorEditor::setScaleFactor (getCombinedScale());
+                                    });
+}
+
+void ProcessorEditorWrapper::setScaleFactor (float newScale)
+{
+    hostScale = newScale;
+    AudioProcessorEditor::setScaleFactor (getCombinedScale());
 }
 
 ProcessorEditorWrapper::~ProcessorEditorWrapper()
@@ -54,6 +68,7 @@ ProcessorEditorWrapper::~ProcessorEditorWrapper()
     if (processorUI != nullptr)
     {
         processorUI->removeComponentListener (this);
+        processorUI->setUiScaleHandler ([] (float) {});
 
         // Saved with the content's properties as they stand now: Width and Height follow every resize.
         std::list<SettingsKey> keys;

@@ -38,6 +38,12 @@ public:
     int getControlParameterIndex (juce::Component& component) override;
     void setControlHighlight (ParameterControlHighlightInfo info) override;
 
+    /** The host's scale for the window (its display density); the editor's UI-scaling setting multiplies it. */
+    void setScaleFactor (float newScale) override;
+
+    /** The host's scale times the UI-scaling setting: the transform of this editor. */
+    float getCombinedScale() const noexcept { return hostScale * uiScale; }
+
     void resized() override;
     void paint (juce::Graphics&) override {}
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
@@ -55,6 +61,8 @@ private:
     std::unique_ptr<audio::ProcessorUI> processorUI;
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     ProcessorWrapper& wrapper;
+    float hostScale = 1.0f;
+    float uiScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorEditorWrapper)
 };

@@ -408,6 +408,9 @@ juce::AudioProcessorEditor* ProcessorWrapper::createEditor()
     if (content == nullptr)
         return nullptr;
 
+    // The adapter scales its own window; until it exists, loading the settings must not scale the process.
+    content->setUiScaleHandler ([] (float) {});
+
     // The stored UI settings go into the content before the adapter sizes its window after it.
     std::list<SettingsKey> keys;
     content->getSettingsKeys (keys);

@@ -111,6 +111,39 @@ TEST_F (ProcessorEditorWrapperTest, ClosingSavesTheSizeOfThatMomentBeforeTheCont
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
+TEST_F (ProcessorEditorWrapperTest, UiScalingScalesThisWindowAndNotTheProcess)
+{
+    const auto hostSizeOf = [] (ProcessorEditorWrapper& editor)
+    {
+        // What a format wrapper measures: the editor's bounds through its transform.
+        juce::Component hostSide;
+        hostSide.addChildComponent (editor);
+        const auto size = hostSide.getLocalArea (&editor, editor.getLocalBounds());
+        hostSide.removeChildComponent (&editor);
+        return size;
+    };
+
+    auto editor = openEditor();
+    const auto width = editor->getWidth(), height = editor->getHeight();
+    editor->getProcessorUI().setProperty (audio::ProcessorUI::uiScalingId, 200, true); // the settings menu's way
+    EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    EXPECT_EQ (editor->getProcessorUI().getUiScale(), 2.0f);
+    EXPECT_EQ (editor->getWidth(), width) << "the content keeps its own size";
+    EXPECT_EQ (hostSizeOf (*editor), juce::Rectangle<int> (0, 0, 2 * width, 2 * height));
+
+    // A host that scales for its display multiplies the setting.
+    editor->setScaleFactor (1.5f);
+    EXPECT_EQ (editor->getCombinedScale(), 3.0f);
+    editor.reset();
+
+    // The next editor opens at the stored scale; the process is never scaled.
+    auto reopened = openEditor();
+    EXPECT_EQ (reopened->getCombinedScale(), 2.0f);
+    EXPECT_EQ (hostSizeOf (*reopened), juce::Rectangle<int> (0, 0, 2 * width, 2 * height));
+    EXPECT_EQ (reopened->getWidth(), width) << "the stored size is the unscaled one";
+    EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+}
+
 TEST_F (ProcessorEditorWrapperTest, ContentSharesTheProcessorAndAnswersTheHostsControlQuestions)
 {
     auto editor = openEditor();

@@ -309,7 +309,7 @@ void ProcessorHeaderComponent::buildSettingsMenu()
     settingsMenu.clear();
     // Drawn like the header, also where the theme is not the default look-and-feel.
     settingsMenu.setLookAndFeel (&getLookAndFeel());
-    uiScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    uiScale = processorUI != nullptr ? processorUI->getUiScale() : juce::Desktop::getInstance().getGlobalScaleFactor();
 
     settingsMenu.addSectionHeader (juce::translate ("UI Scaling"));
     settingsMenu.addCustomItem (uiScalingItemId, std::make_unique<RescaleComponent> (&uiScale), nullptr,
@@ -362,8 +362,10 @@ void ProcessorHeaderComponent::handleSettingsMenuResult (int result)
     }
 
     // The scale is applied whatever the result: the scaling item writes it without closing through an id.
-    juce::Desktop::getInstance().setGlobalScaleFactor (uiScale);
-    if (processorUI != nullptr)
+    // The editor applies the setting (to its window when hosted, else process-wide).
+    if (processorUI == nullptr)
+        juce::Desktop::getInstance().setGlobalScaleFactor (uiScale);
+    else
     {
         processorUI->setProperty (audio::ProcessorUI::uiScalingId, static_cast<int> (std::lround (uiScale * 100.0f)), true);
         // A size change makes every component lay itself out again at the new scale.

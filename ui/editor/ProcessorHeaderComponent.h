@@ -95,7 +95,8 @@ public:
 
     // Settings menu: built as data, shown asynchronously, and its result applied.
     void showSettingsMenu();
-    /** Clears and refills the settings menu; uiScale starts as the process-wide scale. */
+    /** Clears and refills the settings menu; uiScale starts as the editor's scale (the process-wide one
+        without an editor). */
     void buildSettingsMenu();
     const juce::PopupMenu& getSettingsMenu() const noexcept { return settingsMenu; }
     /** Dispatches a result (0: dismissed), then applies uiScale whatever the result was. */

@@ -488,7 +488,7 @@ void ProcessorUI::propertyChanged (int id, const Variant& value)
         {
             const int percent = value.holds<int>() ? value.get<int>() : 100;
             const int bounded = std::clamp (percent, minimumUiScaling, maximumUiScaling);
-            juce::Desktop::getInstance().setGlobalScaleFactor (static_cast<float> (bounded) / 100.0f);
+            applyUiScale (static_cast<float> (bounded) / 100.0f);
             break;
         }
 
@@ -555,6 +555,34 @@ void ProcessorUI::parameterValueChanged (int index, float value, const void* sen
 void ProcessorUI::stateRestored()
 {
     postMessage (new juce::Message());
+}
+
+void ProcessorUI::setUiScaleHandler (std::function<void (float)> handler)
+{
+    uiScaleHandler = std::move (handler);
+    if (uiScaleHandler)
+    {
+        const int percent = getProperty<int> (uiScalingId, 100);
+        applyUiScale (static_cast<float> (std::clamp (percent, minimumUiScaling, maximumUiScaling)) / 100.0f);
+    }
+}
+
+float ProcessorUI::getUiScale() const
+{
+    return uiScaleHandler ? handledUiScale : juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void ProcessorUI::applyUiScale (float scale)
+{
+    if (uiScaleHandler)
+    {
+        handledUiScale = scale;
+        uiScaleHandler (scale);
+    }
+    else
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    }
 }
 
 void ProcessorUI::channelLayoutsChanged (const ChannelLayout&, const ChannelLayout&)

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -166,6 +167,16 @@ public:
     /** Property 4098; true when absent or of another type. */
     bool tooltipsEnabled() const;
 
+    /** Who applies the UI-scaling setting. Without a handler the setting is JUCE's process-wide scale
+        factor; a plug-in editor that hosts this component sets one that scales just its own window (a
+        process-wide factor confuses the size of a window embedded in a host's window on X11). Setting a
+        handler calls it at once with the current scale. */
+    void setUiScaleHandler (std::function<void (float scale)> handler);
+
+    /** The scale this editor is drawn at: the UI-scaling setting when a handler applies it, else JUCE's
+        process-wide scale factor. */
+    float getUiScale() const;
+
     /** The size a double-click on the resize grip restores: the size of the first layout, which is
         also the minimum size (0 x 0 before it). */
     int getDefaultWidth() const noexcept { return defaultWidth; }
@@ -227,6 +238,10 @@ protected:
 private:
     void applyStoredSize (int id, const Variant& value);
     void applyLanguage (const Variant& value);
+    void applyUiScale (float scale);
+
+    std::function<void (float)> uiScaleHandler;
+    float handledUiScale = 1.0f;
     void showPresetFailure (const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
