@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/host/ProcessorWrapper.h"
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/dsp/Limiter.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "tests/limiter_ui/AnalyzerTestSupport.h"
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/TemporaryPresetFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,8 +24,6 @@ struct LimiterWithSettings
         limiter.prepare (makeLayout (2, 48000.0), makeLayout (2, 48000.0));
         limiter.setMaximumBlockSize (blockSize);
     }
-
-    ~LimiterWithSettings() { folder.getFile().deleteRecursively(); }
 
     /** Blocks of a 1 kHz tone at peakDb through the limiter, as the audio thread would run them. */
     void play (int numBlocks, float peakDb = 12.0f)
@@ -57,9 +55,7 @@ struct LimiterWithSettings
 
     static constexpr int blockSize = 480;
 
-    juce::TemporaryFile folder;
-    ScopedEnvironment userData { "XDG_CONFIG_HOME", folder.getFile().getChildFile ("config").getFullPathName().toStdString() };
-    ScopedEnvironment commonData { "XDG_DATA_DIRS", folder.getFile().getChildFile ("share").getFullPathName().toStdString() };
+    TemporaryPresetFolders folders;
     Processor limiter;
     long position = 0;
 };

@@ -1,5 +1,5 @@
 #include "engine/settings/ApplicationDataFolders.h"
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/core/Utf8Text.h"
 #include "engine/settings/Localization.h"
 #include "engine/settings/LocalizationSetup.h"
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/DamagedCopies.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/core/Utf8Text.h"
 #include "engine/settings/PresetDocument.h"
 #include "engine/settings/ProcessorSettingsManager.h"
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/TemporaryPresetFolders.h"
 #include "tests/settings/TestProcessors.h"
 #include "tests/support/DamagedCopies.h"
 
@@ -16,7 +16,6 @@ using vexo::test::changedValues;
 using vexo::test::otherValues;
 using vexo::test::NineParameterProcessor;
 using vexo::test::ProcessorEvents;
-using vexo::test::ScopedEnvironment;
 
 namespace
 {
@@ -56,23 +55,8 @@ struct ObservedProduct : Product<NineParameterProcessor>
 };
 
 // Both application-data folders in a temporary folder, for as long as a test runs.
-struct SettingsManagerTest : ::testing::Test
+struct SettingsManagerTest : ::testing::Test, vexo::test::TemporaryPresetFolders
 {
-    juce::TemporaryFile root;
-    juce::File userData = root.getFile().getChildFile ("config");
-    juce::File commonData = root.getFile().getChildFile ("share");
-    ScopedEnvironment userEnvironment { "XDG_CONFIG_HOME", userData.getFullPathName().toStdString() };
-    ScopedEnvironment commonEnvironment { "XDG_DATA_DIRS", commonData.getFullPathName().toStdString() };
-    juce::File factoryFolder = commonData.getChildFile ("Vexo Digital/Zentil/Presets");
-    juce::File userFolder = userData.getChildFile ("Vexo Digital/Zentil/Presets");
-    juce::File previousDirectory = juce::File::getCurrentWorkingDirectory();
-
-    void TearDown() override
-    {
-        previousDirectory.setAsCurrentWorkingDirectory();
-        root.getFile().deleteRecursively();
-    }
-
     static void writePreset (const juce::File& file, const juce::String& text)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());

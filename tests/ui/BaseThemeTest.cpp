@@ -1,4 +1,4 @@
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/ui/TestTheme.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/settings/ScopedEnvironment.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "ui/editor/DesktopOpener.h"
 
 #include <gtest/gtest.h>

@@ -485,12 +485,8 @@ void ProcessorUI::propertyChanged (int id, const Variant& value)
             break;
 
         case uiScalingId:
-        {
-            const int percent = value.holds<int>() ? value.get<int>() : 100;
-            const int bounded = std::clamp (percent, minimumUiScaling, maximumUiScaling);
-            applyUiScale (static_cast<float> (bounded) / 100.0f);
+            applyUiScale (uiScaleOf (value));
             break;
-        }
 
         default:
             if (id >= firstProcessorSettingId)
@@ -562,9 +558,14 @@ void ProcessorUI::setUiScaleHandler (std::function<void (float)> handler)
     uiScaleHandler = std::move (handler);
     if (uiScaleHandler)
     {
-        const int percent = getProperty<int> (uiScalingId, 100);
-        applyUiScale (static_cast<float> (std::clamp (percent, minimumUiScaling, maximumUiScaling)) / 100.0f);
+        applyUiScale (uiScaleOf (getProperty (uiScalingId)));
     }
+}
+
+float ProcessorUI::uiScaleOf (const Variant& percent)
+{
+    const int stored = percent.holds<int>() ? percent.get<int>() : 100;
+    return static_cast<float> (std::clamp (stored, minimumUiScaling, maximumUiScaling)) / 100.0f;
 }
 
 float ProcessorUI::getUiScale() const

@@ -239,6 +239,8 @@ private:
     void applyStoredSize (int id, const Variant& value);
     void applyLanguage (const Variant& value);
     void applyUiScale (float scale);
+    /** A UI-scaling setting (percent) as a factor, brought inside the offered range. */
+    static float uiScaleOf (const Variant& percent);
 
     std::function<void (float)> uiScaleHandler;
     float handledUiScale = 1.0f;
