@@ -26,10 +26,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,15 +38,9 @@ using vexo::audio::Limiter;
 using vexo::audio::Signal;
 using vexo::audio::SignalQueue;
 using vexo::bench::PlanarAudio;
+using vexo::bench::threadCpuSeconds;
 
 constexpr int blockSize = 512;
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
-}
 
 double maxResidentMegabytes()
 {
@@ -321,58 +313,42 @@ int main (int argc, char** argv)
     int runs = 5;
     double seconds = 60.0;
     std::vector<int> factors { 1, 2, 4 };
-    std::string signalPath;
+    std::string signalPath, inputPath, outputPath;
+    bool stages = false, passthrough = false;
+    int factor = 4;
     try
     {
-        for (int i = 1; i < argc; ++i)
+        vexo::bench::Arguments arguments (argc, argv);
+        for (std::string argument; arguments.next (argument);)
         {
-            const std::string argument = argv[i];
-            auto next = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::runtime_error ("missing value after " + argument);
-                return argv[++i];
-            };
             if (argument == "--runs")
-                runs = std::max (1, std::atoi (next().c_str()));
+                runs = std::max (1, std::atoi (arguments.value().c_str()));
             else if (argument == "--seconds")
-                seconds = std::max (1.0, std::atof (next().c_str()));
+                seconds = std::max (1.0, std::atof (arguments.value().c_str()));
             else if (argument == "--factors")
-                factors = parseFactors (next());
+                factors = parseFactors (arguments.value());
             else if (argument == "--write-signal")
-                signalPath = next();
+                signalPath = arguments.value();
             else if (argument == "--stages")
-            {
-                for (int j = i + 1; j + 1 < argc; j += 2)
-                {
-                    if (std::string (argv[j]) == "--seconds")
-                        seconds = std::max (1.0, std::atof (argv[j + 1]));
-                    else if (std::string (argv[j]) == "--factors")
-                        factors = parseFactors (argv[j + 1]);
-                }
-                return runStages (seconds, factors);
-            }
+                stages = true;
             else if (argument == "--measure")
-                return measureFiles (std::vector<std::string> (argv + i + 1, argv + argc));
+                return measureFiles (arguments.rest());
             else if (argument == "--process")
             {
-                const std::string inputPath = next(), outputPath = next();
-                int factor = 4;
-                bool passthrough = false;
-                for (++i; i < argc; ++i)
-                {
-                    const std::string option = argv[i];
-                    if (option == "--passthrough")
-                        passthrough = true;
-                    else if (option == "--factor" && i + 1 < argc)
-                        factor = std::atoi (argv[++i]);
-                    else
-                        throw std::runtime_error ("unknown option " + option);
-                }
-                return processFile (inputPath, outputPath, factor, passthrough);
+                inputPath = arguments.value();
+                outputPath = arguments.value();
             }
+            else if (argument == "--factor")
+                factor = std::atoi (arguments.value().c_str());
+            else if (argument == "--passthrough")
+                passthrough = true;
             else
                 throw std::runtime_error ("unknown option " + argument);
         }
+        if (! inputPath.empty())
+            return processFile (inputPath, outputPath, factor, passthrough);
+        if (stages)
+            return runStages (seconds, factors);
         return runBenchmark (runs, seconds, factors, signalPath);
     }
     catch (const std::exception& error)
