@@ -186,13 +186,23 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     }
     else
     {
-        const bool interpolate = linearInterpolation.value.load();
-        double next = position;
-        for (int c = 0; c < numChannels; ++c)
-            next = kernels::resampleChannel (queue.getReadPointer (c), appliedTable.getReadPointer (0), appliedTable.getStride(),
-                                             filterLength, appliedTable.numChannels, zeroPhase, position, step, count,
-                                             interpolate, output.getWritePointer (c));
-        position = next;
+        // Every channel in one call: the kernel prepares the table's use once per block.
+        kernels::ResamplingBlock block {};
+        block.samples = queue.getReadPointer (0);
+        block.sampleStride = numChannels > 1 ? queue.getReadPointer (1) - queue.getReadPointer (0) : 0;
+        block.destination = output.getWritePointer (0);
+        block.destinationStride = numChannels > 1 ? output.getWritePointer (1) - output.getWritePointer (0) : 0;
+        block.numChannels = numChannels;
+        block.table = appliedTable.getReadPointer (0);
+        block.tableStride = appliedTable.getStride();
+        block.numTaps = filterLength;
+        block.rows = appliedTable.numChannels;
+        block.zeroPhase = zeroPhase;
+        block.startPosition = position;
+        block.step = step;
+        block.count = count;
+        block.interpolate = linearInterpolation.value.load();
+        position = kernels::resample (block);
     }
 
     const double consumed = std::floor (position);
