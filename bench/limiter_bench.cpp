@@ -71,32 +71,60 @@ public:
     }
 
     /** Processes the whole programme into output, which has the input's shape (made before the
-        clock starts, so its page faults stay out of the figures). */
-    void run (const PlanarAudio& input, PlanarAudio& output)
+        clock starts, so its page faults stay out of the figures), and returns the thread CPU seconds spent on
+        it. As in a host, the blocks come from and go to buffers that are in the cache: the programme passes
+        through staging buffers of stagingBlocks blocks, and only the work on them is timed (the adapter's
+        part included: copying each block in and out, evening out the oversampled blocks). */
+    double run (const PlanarAudio& input, PlanarAudio& output)
     {
         const auto numChannels = static_cast<int> (input.channels.size());
         const size_t total = input.numFrames();
+        constexpr size_t stagingFrames = size_t (stagingBlocks) * blockSize;
+        std::vector<std::vector<float>> stagedInput (input.channels.size(), std::vector<float> (stagingFrames));
+        std::vector<std::vector<float>> stagedOutput (stagedInput);
 
-        Signal<float> block;
-        for (size_t start = 0; start < total; start += blockSize)
+        double spent = 0.0;
+        for (size_t chunk = 0; chunk < total; chunk += stagingFrames)
         {
-            const int n = static_cast<int> (std::min<size_t> (blockSize, total - start));
-            block = Signal<float> (numChannels, n);
-            for (int c = 0; c < numChannels; ++c)
-                vexo::audio::primitives::copy (input.channels[static_cast<size_t> (c)].data() + start, block.getWritePointer (c), n);
+            const size_t frames = std::min (stagingFrames, total - chunk);
+            for (size_t c = 0; c < input.channels.size(); ++c)
+                std::copy_n (input.channels[c].begin() + std::ptrdiff_t (chunk), frames, stagedInput[c].begin());
 
-            Signal<float> result = limiter.process (block, false);
-            if (filterLatency > 0)
+            const double before = threadCpuSeconds();
+            for (size_t start = 0; start < frames; start += blockSize)
             {
-                queue.push (result);
-                if (queue.total < n)
-                    continue; // silent block while the queue fills
-                result = queue.pop (n);
+                const int n = static_cast<int> (std::min<size_t> (blockSize, frames - start));
+                block.setSize (numChannels, n);
+                for (int c = 0; c < numChannels; ++c)
+                    vexo::audio::primitives::copy (stagedInput[size_t (c)].data() + start, block.getWritePointer (c), n);
+
+                Signal<float> result = limiter.process (block, false);
+                if (filterLatency > 0)
+                {
+                    queue.push (result);
+                    result = Signal<float>();
+                    if (queue.total >= n)
+                    {
+                        delayed.setSize (numChannels, n);
+                        queue.pop (delayed);
+                        result = delayed;
+                    }
+                }
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    float* destination = stagedOutput[size_t (c)].data() + start;
+                    const int available = result.isEmpty() ? 0 : std::min (n, result.numSamples);
+                    if (available > 0)
+                        vexo::audio::primitives::copy (result.getReadPointer (c), destination, available);
+                    std::fill (destination + available, destination + n, 0.0f); // silent while the queue fills
+                }
             }
-            for (int c = 0; c < numChannels && ! result.isEmpty(); ++c)
-                vexo::audio::primitives::copy (result.getReadPointer (c), output.channels[static_cast<size_t> (c)].data() + start,
-                                               std::min (n, result.numSamples));
+            spent += threadCpuSeconds() - before;
+
+            for (size_t c = 0; c < input.channels.size(); ++c)
+                std::copy_n (stagedOutput[c].begin(), frames, output.channels[c].begin() + std::ptrdiff_t (chunk));
         }
+        return spent;
     }
 
     PlanarAudio run (const PlanarAudio& input)
@@ -114,8 +142,13 @@ public:
         return silence;
     }
 
+    /** Blocks per staging buffer: 16 blocks of stereo input and output fill 128 kB. */
+    static constexpr int stagingBlocks = 16;
+
     Limiter limiter;
     SignalQueue queue;
+    /** The adapter's working signals, reused from block to block. */
+    Signal<float> block, delayed;
     int filterLatency = 0;
     int reportedLatency = 0;
 };
@@ -288,9 +321,7 @@ int runBenchmark (int runs, double seconds, const std::vector<int>& factors, con
                 std::fill (channel.begin(), channel.end(), 0.0f);
             HostedLimiter hosted (factor, sampleRate, 2);
             reportedLatency = hosted.reportedLatency;
-            const double before = threadCpuSeconds();
-            hosted.run (programme, output);
-            cpuPerSecond.push_back ((threadCpuSeconds() - before) / seconds);
+            cpuPerSecond.push_back (hosted.run (programme, output) / seconds);
         }
         std::sort (cpuPerSecond.begin(), cpuPerSecond.end());
 

@@ -5,7 +5,8 @@
 // an atom output port room for one. lv2file and lv2apply either lack those features (some plug-ins then fail
 // to instantiate) or run the plug-in one sample at a time.
 //
-// It prints the thread CPU time spent inside the plug-in's run calls, as limiter_bench does for ours. --frames
+// It prints the thread CPU time spent inside the plug-in's run calls, as limiter_bench does for ours (the file
+// passes through buffers in the cache, and the host's copying is not counted). --frames
 // stops after the first N frames of the file: a run of one block shows what loading and starting the plug-in
 // cost, which a profile of the whole process counts too.
 //
@@ -212,26 +213,48 @@ int run (const Options& options)
     output.sampleRate = input.sampleRate;
     output.channels.assign (outputBuffers.size(), std::vector<float> (numFrames, 0.0f));
 
+    // The file passes through staging buffers that stay in the cache, as a host's buffers do; only the work on
+    // them is timed: the run calls and copying each block into and out of the port buffers, then, to take
+    // that copying off again, the same loop without the run calls.
+    constexpr size_t stagingBlocks = 16;
+    const size_t stagingFrames = stagingBlocks * static_cast<size_t> (block);
+    std::vector<std::vector<float>> stagedInput (inputBuffers.size(), std::vector<float> (stagingFrames));
+    std::vector<std::vector<float>> stagedOutput (outputBuffers.size(), std::vector<float> (stagingFrames));
+    auto processStaged = [&] (size_t frames, bool running) {
+        for (size_t start = 0; start < frames; start += static_cast<size_t> (block))
+        {
+            const auto n = static_cast<uint32_t> (std::min<size_t> (static_cast<size_t> (block), frames - start));
+            for (size_t c = 0; c < inputBuffers.size(); ++c)
+                std::copy_n (stagedInput[c].begin() + static_cast<std::ptrdiff_t> (start), n, inputBuffers[c].begin());
+            for (auto& [buffer, forOutput] : atomPorts)
+                buffer->ready (forOutput, sequenceType, chunkType);
+            if (running)
+                lilv_instance_run (instance, n);
+            for (size_t c = 0; c < outputBuffers.size(); ++c)
+                std::copy_n (outputBuffers[c].begin(), n, stagedOutput[c].begin() + static_cast<std::ptrdiff_t> (start));
+        }
+    };
+
     lilv_instance_activate (instance);
     double inside = 0.0;
-    for (size_t start = 0; start < numFrames; start += static_cast<size_t> (block))
+    for (size_t chunk = 0; chunk < numFrames; chunk += stagingFrames)
     {
-        const auto n = static_cast<uint32_t> (std::min<size_t> (static_cast<size_t> (block), numFrames - start));
+        const size_t frames = std::min (stagingFrames, numFrames - chunk);
         for (size_t c = 0; c < inputBuffers.size(); ++c)
         {
             // A file with fewer channels than the plug-in's inputs feeds the rest from its last.
             const auto& source = input.channels[std::min (c, input.channels.size() - 1)];
-            std::copy_n (source.begin() + static_cast<std::ptrdiff_t> (start), n, inputBuffers[c].begin());
+            std::copy_n (source.begin() + static_cast<std::ptrdiff_t> (chunk), frames, stagedInput[c].begin());
         }
-        for (auto& [buffer, forOutput] : atomPorts)
-            buffer->ready (forOutput, sequenceType, chunkType);
 
         const double before = vexo::bench::threadCpuSeconds();
-        lilv_instance_run (instance, n);
-        inside += vexo::bench::threadCpuSeconds() - before;
-
+        processStaged (frames, true);
+        const double between = vexo::bench::threadCpuSeconds();
         for (size_t c = 0; c < outputBuffers.size(); ++c)
-            std::copy_n (outputBuffers[c].begin(), n, output.channels[c].begin() + static_cast<std::ptrdiff_t> (start));
+            std::copy_n (stagedOutput[c].begin(), frames, output.channels[c].begin() + static_cast<std::ptrdiff_t> (chunk));
+        const double copyingBefore = vexo::bench::threadCpuSeconds();
+        processStaged (frames, false);
+        inside += (between - before) - (vexo::bench::threadCpuSeconds() - copyingBefore);
     }
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);

@@ -247,19 +247,14 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
             kernels::finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
     }
 
-    // Compressor gain, linked.
+    // Compressor gain, linked; times the gain that brings what the compressor leaves over full scale down to
+    // it, linked: one pass over the block for both.
     gainComputer.computeGain (level, compressorGain, currentGainSettings());
-    LimiterGainComputer::linkChannelsInPlace (compressorChannelLinking.value.load(), compressorGain);
-
-    // The gain that brings what the compressor leaves over full scale down to it, linked, then the
-    // product of both stages.
     prepareScratch (combinedGain, numChannels, n);
-    for (int c = 0; c < numChannels; ++c)
-        kernels::fullScaleGain (level.getReadPointer (c), compressorGain.getReadPointer (c), combinedGain.getWritePointer (c), n);
-    LimiterGainComputer::linkChannelsInPlace (peakChannelLinking.value.load(), combinedGain);
-    for (int c = 0; c < numChannels; ++c)
-        primitives::multiply (compressorGain.getReadPointer (c), combinedGain.getReadPointer (c),
-                              combinedGain.getWritePointer (c), n);
+    kernels::combineGains ({ level.getReadPointer (0), level.getStride() },
+                           { compressorGain.getWritePointer (0), compressorGain.getStride() },
+                           { combinedGain.getWritePointer (0), combinedGain.getStride() }, numChannels, n,
+                           compressorChannelLinking.value.load(), peakChannelLinking.value.load());
 
     // Hold every reduction for the whole look-ahead, then fade into it over the same window.
     holdFilter.process (combinedGain, heldGain);
