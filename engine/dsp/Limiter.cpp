@@ -1,6 +1,7 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/ChangeFlags.h"
 #include "engine/dsp/LimiterKernels.h"
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
@@ -190,16 +191,16 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
-    if (oversampling.changed.exchange (false))
+    if (takeChange (oversampling.changed))
         updateOversampling();
-    if (lookAheadTime.changed.exchange (false))
+    if (takeChange (lookAheadTime.changed))
         updateLookAhead();
     for (auto* parameter : { static_cast<ProcessorParameter*> (&inputLevel), static_cast<ProcessorParameter*> (&outputLevel),
                              static_cast<ProcessorParameter*> (&attackTime), static_cast<ProcessorParameter*> (&releaseTime),
                              static_cast<ProcessorParameter*> (&peakChannelLinking),
                              static_cast<ProcessorParameter*> (&compressorChannelLinking),
                              static_cast<ProcessorParameter*> (&autoRelease) })
-        parameter->changed.store (false);
+        takeChange (parameter->changed);
 
     const int factor = factorInUse;
     const int numChannels = input.numChannels;

@@ -1,6 +1,7 @@
 #include "engine/dsp/SampleRateConversion.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/ChangeFlags.h"
 #include "engine/dsp/ConvolutionKernels.h"
 #include "engine/audio/EmptySignal.h"
 #include "engine/audio/VectorPrimitives.h"
@@ -149,12 +150,11 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
 
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
-    // Swapping each flag (not reading, then clearing) loses no change that lands meanwhile.
     bool redesign = false;
     for (ProcessorParameter* shaping : { static_cast<ProcessorParameter*> (&pitchScale), static_cast<ProcessorParameter*> (&filterLengthMs),
                                          static_cast<ProcessorParameter*> (&cutOffScaling), static_cast<ProcessorParameter*> (&upSamplingFactor) })
-        redesign = shaping->changed.exchange (false) || redesign;
-    linearInterpolation.changed.exchange (false);
+        redesign = takeChange (shaping->changed) || redesign;
+    takeChange (linearInterpolation.changed);
     if (redesign)
         designFilter();
 
