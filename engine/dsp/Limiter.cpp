@@ -237,9 +237,10 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     const Signal<float> u = factor >= 2 ? upConverter.process (x, false) : x;
     if (u.isEmpty())
         return Signal<float>(); // the up-converter is still filling: nothing to limit yet
-    Signal<float>& delayed = delayedInputs.next (u.numChannels, u.numSamples);
-    delay.process (u, delayed);
     const int n = u.numSamples;
+    // The signal to limit, L samples late, is read in place: the look-ahead line's first samples, then u's.
+    delay.beginBlock (u.numChannels);
+    const int fromLine = std::min (n, delay.getLineLength());
 
     if (! levelTaken)
     {
@@ -262,15 +263,27 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     smoother.process (heldGain, smoothedGain);
     const Signal<float>& gain = smoothedGain;
 
-    Signal<float> y = delayed;
-    if (! bypassed)
+    Signal<float> y;
+    if (bypassed)
+    {
+        Signal<float>& delayed = delayedInputs.next (numChannels, n);
+        delay.copyBlock (u, delayed);
+        y = delayed;
+    }
+    else
     {
         Signal<float>& limitedOutput = limitedOutputs.next (numChannels, n);
         const float outputGain = decibelsToGain (outputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
-            kernels::limit (gain.getReadPointer (c), delayed.getReadPointer (c), outputGain, limitedOutput.getWritePointer (c), n);
+        {
+            const float* channelGain = gain.getReadPointer (c);
+            float* output = limitedOutput.getWritePointer (c);
+            kernels::limit (channelGain, delay.getLine (c), outputGain, output, fromLine);
+            kernels::limit (channelGain + fromLine, u.getReadPointer (c), outputGain, output + fromLine, n - fromLine);
+        }
         y = limitedOutput;
     }
+    delay.endBlock (u);
 
     // The limited block comes from a recycler already; the gain is a working signal of this limiter.
     feedWriters (outputWriters, y, factor, false, outputsForWriters);
