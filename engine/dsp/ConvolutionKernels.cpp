@@ -197,76 +197,50 @@ bool advancesOnePhasePerOutput (int rows, double startPosition, double step, int
     times S, P, and one of their half difference times D, Q: row r is P + Q and row rows − r is P − Q, plus
     the first taps, which have no partner. Half the multiply-adds of the rows' own sums, and the same S serve
     the middle row. The outputs of one input position lie next to each other, so each position's rows are
-    interleaved in registers and stored together. */
-constexpr int maximumMirroredPairs = 128;
-constexpr int maximumLooseTaps = 2;
+    interleaved in registers and stored together. Factors 2 and 4: one middle row, at most one pair. */
+using MirroredRows = ResamplingPlan::MirroredRows;
 
-/** An array bound of at least one. */
+/** A count as an array bound. */
 constexpr size_t slotsFor (int count) noexcept
 {
-    return count > 0 ? static_cast<size_t> (count) : 1;
+    return static_cast<size_t> (count);
 }
 
-template <int rows>
-struct MirroredRows
+/** The sums of the mirrored rows from the table; rows stays 0 when it has another shape. */
+void prepareMirroredRows (MirroredRows& folded, const float* table, int tableStride, int numTaps, int rows, int zeroPhase) noexcept
 {
-    static constexpr int numRowPairs = (rows - 1) / 2; // rows r and rows − r, r = 1 … numRowPairs
-    static constexpr bool hasMiddle = rows % 2 == 0;   // row rows / 2 mirrors itself
-    /** Input positions per group: enough independent sums to keep the multiply-adds busy. */
-    static constexpr int vectors = rows == 2 ? 4 : 2;
-    static constexpr int groupPositions = 8 * vectors;
-
-    int mirror = 0;
-    int firstPaired = 0; // taps 0 … firstPaired − 1 have no partner
-    int numTapPairs = 0; // taps i and mirror − i, i = firstPaired … firstPaired + numTapPairs − 1
-    int centre = 0;      // the tap that row 0 copies
-    float means[slotsFor (numRowPairs)][slotsFor (maximumMirroredPairs)];
-    float halfDifferences[slotsFor (numRowPairs)][slotsFor (maximumMirroredPairs)];
-    float middle[slotsFor (maximumMirroredPairs)];
-    float loose[slotsFor (rows)][slotsFor (maximumLooseTaps)];
-};
-
-/** The sums of the mirrored rows from the table, or false when it has another shape. */
-template <int rows>
-__attribute__ ((always_inline)) inline bool prepareMirroredRows (MirroredRows<rows>& folded, const float* table, int tableStride,
-                                                               int numTaps, int zeroPhase) noexcept
-{
-    if (zeroPhase != 0 || numTaps < 4)
-        return false;
+    folded.rows = 0;
+    if ((rows != 2 && rows != 4) || zeroPhase != 0 || numTaps < 4)
+        return;
+    folded.numTaps = numTaps;
     folded.mirror = 2 * (numTaps / 2) + 1;
     folded.firstPaired = folded.mirror - numTaps + 1;
     folded.numTapPairs = (folded.mirror - 1) / 2 - folded.firstPaired + 1;
     folded.centre = numTaps / 2;
-    if (folded.numTapPairs > maximumMirroredPairs || folded.firstPaired > maximumLooseTaps)
-        return false;
+    if (folded.numTapPairs > ResamplingPlan::maximumTapPairs || folded.firstPaired > ResamplingPlan::maximumLooseTaps)
+        return;
 
     auto row = [table, tableStride] (int r) { return table + static_cast<std::ptrdiff_t> (r) * tableStride; };
     for (int r = 1; r < rows; ++r)
-    {
-        const float* mirrored = row (rows - r);
-        const float* own = row (r);
-        bool equal = true;
         for (int j = folded.firstPaired; j < numTaps; ++j)
-            equal &= mirrored[j] == own[folded.mirror - j];
-        if (! equal)
-            return false;
-    }
+            if (row (rows - r)[j] != row (r)[folded.mirror - j])
+                return;
 
-    for (int pair = 0; pair < MirroredRows<rows>::numRowPairs; ++pair)
-        for (int n = 0; n < folded.numTapPairs; ++n)
+    for (int n = 0; n < folded.numTapPairs; ++n)
+    {
+        const int i = folded.firstPaired + n;
+        if (rows == 4)
         {
-            const int i = folded.firstPaired + n;
-            const double tap = row (pair + 1)[i], partner = row (pair + 1)[folded.mirror - i];
-            folded.means[pair][n] = float (0.5 * (tap + partner));
-            folded.halfDifferences[pair][n] = float (0.5 * (tap - partner));
+            const double tap = row (1)[i], partner = row (1)[folded.mirror - i];
+            folded.means[n] = float (0.5 * (tap + partner));
+            folded.halfDifferences[n] = float (0.5 * (tap - partner));
         }
-    if constexpr (MirroredRows<rows>::hasMiddle)
-        for (int n = 0; n < folded.numTapPairs; ++n)
-            folded.middle[n] = row (rows / 2)[folded.firstPaired + n];
+        folded.middle[n] = row (rows / 2)[i];
+    }
     for (int r = 1; r < rows; ++r)
         for (int j = 0; j < folded.firstPaired; ++j)
             folded.loose[r][j] = row (r)[j];
-    return true;
+    folded.rows = rows;
 }
 
 /** rows × 8 outputs of eight consecutive input positions, row by row (lane = position), stored position by
@@ -290,65 +264,63 @@ __attribute__ ((always_inline)) inline void storeInterleaved (const Float8 (&row
     }
     else
     {
-        static_assert (rows == 2, "whole-factor up-sampling runs at power-of-two factors");
+        static_assert (rows == 2, "mirrored rows at factors 2 and 4");
         const Float8 positions[2] = { __builtin_shuffle (rowValues[0], rowValues[1], lowHalves),
                                       __builtin_shuffle (rowValues[0], rowValues[1], highHalves) };
         std::memcpy (destination, positions, sizeof (positions));
     }
 }
 
-/** Every row at positions 0 … groupPositions − 1 of window (position t reads window[t …]), stored from
+/** Input positions per group of mirroredGroup: enough independent sums to keep the multiply-adds busy. */
+template <int rows>
+constexpr int mirroredVectors = rows == 2 ? 4 : 2;
+
+/** Every row at positions 0 … 8 × mirroredVectors − 1 of window (position t reads window[t …]), stored from
     destination on, rows interleaved. */
 template <int rows>
-__attribute__ ((always_inline)) inline void mirroredGroup (const MirroredRows<rows>& folded, const float* window,
-                                                         float* destination) noexcept
+__attribute__ ((always_inline)) inline void mirroredGroup (const MirroredRows& folded, const float* window, float* destination) noexcept
 {
-    constexpr int vectors = MirroredRows<rows>::vectors;
-    constexpr int numRowPairs = MirroredRows<rows>::numRowPairs;
-    constexpr size_t numRowPairSlots = slotsFor (numRowPairs), numVectors = slotsFor (vectors);
-    Float8 sums[numRowPairSlots][numVectors] = {}, differences[numRowPairSlots][numVectors] = {}, middle[numVectors] = {};
+    constexpr int vectors = mirroredVectors<rows>;
+    constexpr bool hasPair = rows == 4; // rows 1 and 3
+    Float8 sums[slotsFor (vectors)] = {}, differences[slotsFor (vectors)] = {}, middle[slotsFor (vectors)] = {};
     const float* near = window + folded.firstPaired;
     const float* far = window + folded.mirror - folded.firstPaired;
     for (int n = 0; n < folded.numTapPairs; ++n, ++near, --far)
     {
-        Float8 s[numVectors], d[numVectors];
+        Float8 s[slotsFor (vectors)], d[slotsFor (vectors)];
         for (int v = 0; v < vectors; ++v)
         {
             Float8 a, b;
             load (a, near + 8 * v);
             load (b, far + 8 * v);
             s[v] = a + b;
-            if constexpr (numRowPairs > 0)
+            if constexpr (hasPair)
                 d[v] = a - b;
         }
-        for (int pair = 0; pair < numRowPairs; ++pair)
+        if constexpr (hasPair)
         {
-            const float mean = folded.means[pair][n], halfDifference = folded.halfDifferences[pair][n];
+            const float mean = folded.means[n], halfDifference = folded.halfDifferences[n];
             for (int v = 0; v < vectors; ++v)
             {
-                sums[pair][v] += s[v] * mean;
-                differences[pair][v] += d[v] * halfDifference;
+                sums[v] += s[v] * mean;
+                differences[v] += d[v] * halfDifference;
             }
         }
-        if constexpr (MirroredRows<rows>::hasMiddle)
-        {
-            const float tap = folded.middle[n];
-            for (int v = 0; v < vectors; ++v)
-                middle[v] += s[v] * tap;
-        }
+        const float tap = folded.middle[n];
+        for (int v = 0; v < vectors; ++v)
+            middle[v] += s[v] * tap;
     }
 
     for (int v = 0; v < vectors; ++v)
     {
         Float8 rowValues[slotsFor (rows)];
         load (rowValues[0], window + folded.centre + 8 * v);
-        for (int pair = 0; pair < numRowPairs; ++pair)
+        if constexpr (hasPair)
         {
-            rowValues[pair + 1] = sums[pair][v] + differences[pair][v];
-            rowValues[rows - 1 - pair] = sums[pair][v] - differences[pair][v];
+            rowValues[1] = sums[v] + differences[v];
+            rowValues[3] = sums[v] - differences[v];
         }
-        if constexpr (MirroredRows<rows>::hasMiddle)
-            rowValues[rows / 2] = middle[v];
+        rowValues[rows / 2] = middle[v];
         for (int j = 0; j < folded.firstPaired; ++j)
         {
             Float8 x;
@@ -360,21 +332,18 @@ __attribute__ ((always_inline)) inline void mirroredGroup (const MirroredRows<ro
     }
 }
 
-/** Whole-factor up-sampling of every channel (see resample) with rows that mirror each other, or false
-    (nothing written) when they do not or too few outputs come to pay for preparing them. The whole groups
-    of positions go through mirroredGroup, the outputs before and after them one by one. */
+/** Whole-factor up-sampling of every channel (see resample) with mirrored rows, or false (nothing written)
+    when too few outputs come for a whole group. The whole groups of positions go through mirroredGroup, the
+    outputs before and after them one by one. */
 template <int rows>
-__attribute__ ((always_inline)) inline bool upsampleMirrored (const ResamplingBlock& block, long long firstPhase) noexcept
+__attribute__ ((always_inline)) inline bool upsampleMirrored (const ResamplingBlock& block, const MirroredRows& folded,
+                                                            long long firstPhase) noexcept
 {
-    constexpr int groupPositions = MirroredRows<rows>::groupPositions;
+    constexpr int groupPositions = 8 * mirroredVectors<rows>;
     const long long firstPosition = (firstPhase + rows - 1) / rows;
     const long long endPosition = (firstPhase + block.count) / rows;
     const long long groups = (endPosition - firstPosition) / groupPositions;
     if (groups < 1)
-        return false;
-
-    MirroredRows<rows> folded;
-    if (! prepareMirroredRows<rows> (folded, block.table, block.tableStride, block.numTaps, block.zeroPhase))
         return false;
 
     const int first = int (firstPosition * rows - firstPhase);
@@ -384,8 +353,7 @@ __attribute__ ((always_inline)) inline bool upsampleMirrored (const ResamplingBl
         const float* samples = block.samples + c * block.sampleStride;
         float* destination = block.destination + c * block.destinationStride;
         for (long long g = 0; g < groups; ++g)
-            mirroredGroup<rows> (folded, samples + firstPosition + g * groupPositions,
-                                 destination + first + g * groupPositions * rows);
+            mirroredGroup<rows> (folded, samples + firstPosition + g * groupPositions, destination + first + g * groupPositions * rows);
         for (int k = 0; k < first; ++k)
             destination[k] = phaseValue (samples, block.table, block.tableStride, block.numTaps, rows, block.zeroPhase, firstPhase + k);
         for (int k = end; k < block.count; ++k)
@@ -395,11 +363,13 @@ __attribute__ ((always_inline)) inline bool upsampleMirrored (const ResamplingBl
 }
 
 /** Whole-factor up-sampling of every channel (see resample). */
-__attribute__ ((always_inline)) inline void upsample (const ResamplingBlock& block) noexcept
+__attribute__ ((always_inline)) inline void upsample (const ResamplingBlock& block, const ResamplingPlan& plan) noexcept
 {
     const int rows = block.rows;
     const auto firstPhase = static_cast<long long> (double (rows) * block.startPosition);
-    if ((rows == 2 && upsampleMirrored<2> (block, firstPhase)) || (rows == 4 && upsampleMirrored<4> (block, firstPhase)))
+    const MirroredRows& folded = plan.mirroredRows;
+    if (folded.rows == rows && folded.numTaps == block.numTaps
+        && ((rows == 2 && upsampleMirrored<2> (block, folded, firstPhase)) || (rows == 4 && upsampleMirrored<4> (block, folded, firstPhase))))
         return;
 
     // The outputs that share a row read consecutive input windows, so each row is one sliding dot product
@@ -430,102 +400,83 @@ __attribute__ ((always_inline)) inline void upsample (const ResamplingBlock& blo
     the sum of its two samples, half the multiply-adds. A low-pass at 1 / factor of the rate has its
     zero crossings on one phase: those taps are zero but for rounding (below 1e-12 of the largest
     tap) and are skipped. */
-constexpr int maximumDecimation = 8;
-constexpr int maximumPhaseTaps = 128;
+using Decimation = ResamplingPlan::Decimation;
+using TapRun = ResamplingPlan::TapRun;
 constexpr int decimationChunk = 256;
-constexpr int streamLength = decimationChunk + maximumPhaseTaps;
-constexpr int maximumDecimationTaps = maximumDecimation * maximumPhaseTaps;
-constexpr int maximumTapRuns = 64;
+constexpr int streamLength = decimationChunk + ResamplingPlan::maximumPhaseTaps;
 constexpr float negligibleTap = 1.0e-12f;
 
 bool decimatesByWholeFactor (int rows, double startPosition, double step, int numTaps) noexcept
 {
-    return rows == 1 && step >= 2.0 && step <= double (maximumDecimation) && step == std::floor (step)
+    return rows == 1 && step >= 2.0 && step <= double (ResamplingPlan::maximumFactor) && step == std::floor (step)
            && startPosition >= 0.0 && startPosition == std::floor (startPosition) && startPosition < 1.0e9
-           && (numTaps + int (step) - 1) / int (step) <= maximumPhaseTaps;
+           && (numTaps + int (step) - 1) / int (step) <= ResamplingPlan::maximumPhaseTaps;
 }
 
-/** Taps whose samples lie next to each other in one stream (tap n at first + n) and, for mirrored pairs, in
-    reverse order in another (its partner at second − n), both offsets into the de-interleaved streams. */
-struct TapRun
+/** The taps of the plan's factor sorted into runs (pairs of mirrored ones), leaving out those below threshold;
+    false when that makes more runs than there is room for. */
+bool collectRuns (Decimation& plan, const float* taps, int numTaps, bool mirrored, float threshold) noexcept
 {
-    int firstCoefficient;
-    int length;
-    int first;
-    int second; // −1 for single taps
-};
-
-/** The taps of a whole-factor down-sampler sorted into runs, once per block. */
-struct DecimationPlan
-{
-    int factor = 0;
-    float coefficients[maximumDecimationTaps];
-    TapRun runs[maximumTapRuns];
-    int numRuns = 0;
-    /** How far past an output's first sample each stream is read. */
-    int phaseReach[maximumDecimation] = {};
-
-    /** Sorts the taps into runs (pairs when they mirror), leaving out negligible ones unless that makes
-        more runs than there is room for. */
-    void prepare (const float* taps, int numTaps, int decimation) noexcept
+    const int factor = plan.factor;
+    plan.numRuns = 0;
+    std::fill_n (plan.phaseReach, ResamplingPlan::maximumFactor, 0);
+    const int centre = numTaps / 2, mirror = 2 * centre;
+    int numCoefficients = 0;
+    for (int phase = 0; phase < factor; ++phase)
     {
-        factor = decimation;
-        float largest = 0.0f;
-        for (int j = 0; j < numTaps; ++j)
-            largest = std::max (largest, std::fabs (taps[j]));
-
-        const int centre = numTaps / 2, mirror = 2 * centre;
-        bool mirrored = true;
-        for (int j = mirror - numTaps + 1; j < centre; ++j)
-            mirrored &= taps[j] == taps[mirror - j];
-
-        if (! collect (taps, numTaps, mirrored, largest * negligibleTap))
-            collect (taps, numTaps, mirrored, -1.0f);
-    }
-
-private:
-    bool collect (const float* taps, int numTaps, bool mirrored, float threshold) noexcept
-    {
-        numRuns = 0;
-        std::fill_n (phaseReach, maximumDecimation, 0);
-        const int centre = numTaps / 2, mirror = 2 * centre;
-        int numCoefficients = 0;
-        for (int phase = 0; phase < factor; ++phase)
+        // Tap j = factor × q + phase reads stream phase at q; its partner mirror − j reads stream
+        // partnerPhase at partnerQ, one less for every step of q.
+        const int partnerPhase = ((mirror - phase) % factor + factor) % factor;
+        for (int j = phase, q = 0; j < numTaps; j += factor, ++q)
         {
-            // Tap j = factor × q + phase reads stream phase at q; its partner mirror − j reads stream
-            // partnerPhase at partnerQ, one less for every step of q.
-            const int partnerPhase = ((mirror - phase) % factor + factor) % factor;
-            for (int j = phase, q = 0; j < numTaps; j += factor, ++q)
+            if (! (std::fabs (taps[j]) > threshold) || (mirrored && j > centre))
+                continue; // negligible, or the partner of a pair below the centre
+            const bool paired = mirrored && j < centre && mirror - j < numTaps;
+            const int first = phase * streamLength + q;
+            int second = -1;
+            plan.phaseReach[phase] = std::max (plan.phaseReach[phase], q + 1);
+            if (paired)
             {
-                if (! (std::fabs (taps[j]) > threshold) || (mirrored && j > centre))
-                    continue; // negligible, or the partner of a pair below the centre
-                const bool paired = mirrored && j < centre && mirror - j < numTaps;
-                const int first = phase * streamLength + q;
-                int second = -1;
-                phaseReach[phase] = std::max (phaseReach[phase], q + 1);
-                if (paired)
-                {
-                    const int partnerQ = (mirror - j - partnerPhase) / factor;
-                    second = partnerPhase * streamLength + partnerQ;
-                    phaseReach[partnerPhase] = std::max (phaseReach[partnerPhase], partnerQ + 1);
-                }
-                TapRun* last = numRuns > 0 ? &runs[numRuns - 1] : nullptr;
-                const bool continues = last != nullptr && last->first + last->length == first
-                                       && (paired ? last->second >= 0 && last->second - last->length == second
-                                                  : last->second < 0);
-                if (! continues)
-                {
-                    if (numRuns == maximumTapRuns)
-                        return false;
-                    runs[numRuns++] = { numCoefficients, 0, first, second };
-                }
-                coefficients[numCoefficients++] = taps[j];
-                ++runs[numRuns - 1].length;
+                const int partnerQ = (mirror - j - partnerPhase) / factor;
+                second = partnerPhase * streamLength + partnerQ;
+                plan.phaseReach[partnerPhase] = std::max (plan.phaseReach[partnerPhase], partnerQ + 1);
             }
+            TapRun* last = plan.numRuns > 0 ? &plan.runs[plan.numRuns - 1] : nullptr;
+            const bool continues = last != nullptr && last->first + last->length == first
+                                   && (paired ? last->second >= 0 && last->second - last->length == second : last->second < 0);
+            if (! continues)
+            {
+                if (plan.numRuns == ResamplingPlan::maximumRuns)
+                    return false;
+                plan.runs[plan.numRuns++] = { numCoefficients, 0, first, second };
+            }
+            plan.coefficients[numCoefficients++] = taps[j];
+            ++plan.runs[plan.numRuns - 1].length;
         }
-        return true;
     }
-};
+    return true;
+}
+
+/** The runs of a whole-factor down-sampler's taps; factor stays 0 when the table is not one. */
+void prepareDecimation (Decimation& plan, const float* taps, int numTaps, int rows, int zeroPhase, double step) noexcept
+{
+    plan.factor = 0;
+    if (zeroPhase == 0 || ! decimatesByWholeFactor (rows, 0.0, step, numTaps))
+        return;
+    plan.factor = int (step);
+    plan.numTaps = numTaps;
+
+    float largest = 0.0f;
+    for (int j = 0; j < numTaps; ++j)
+        largest = std::max (largest, std::fabs (taps[j]));
+    const int centre = numTaps / 2, mirror = 2 * centre;
+    bool mirrored = true;
+    for (int j = mirror - numTaps + 1; j < centre; ++j)
+        mirrored &= taps[j] == taps[mirror - j];
+    // Should leaving out the negligible taps break the runs into too many pieces, all are kept.
+    if (! collectRuns (plan, taps, numTaps, mirrored, largest * negligibleTap))
+        collectRuns (plan, taps, numTaps, mirrored, -1.0f);
+}
 
 /** acc[v] += Σ over the run's taps of coefficient × (stream[first + n + 8v] + stream[second − n + 8v]), or the
     same without the partner for single taps; alternate taps go to even and odd, so that eight multiply-adds
@@ -614,17 +565,16 @@ __attribute__ ((always_inline)) inline void deinterleave (const float* samples, 
             streams[phase * streamLength + m] = samples[factor * m + phase];
 }
 
-__attribute__ ((always_inline)) inline void decimate (const DecimationPlan& plan, const float* samples, float* destination,
-                                                    int count) noexcept
+__attribute__ ((always_inline)) inline void decimate (const Decimation& plan, const float* samples, float* destination, int count) noexcept
 {
     const int factor = plan.factor;
-    float streams[maximumDecimation * streamLength];
+    float streams[ResamplingPlan::maximumFactor * streamLength];
     for (int start = 0; start < count; start += decimationChunk)
     {
         const int outputs = std::min (decimationChunk, count - start);
         // Stream p holds samples[factor × (start + n) + p] as far as this chunk's windows reach (no
         // sample outside a window is read).
-        int lengths[maximumDecimation];
+        int lengths[ResamplingPlan::maximumFactor];
         for (int phase = 0; phase < factor; ++phase)
             lengths[phase] = plan.phaseReach[phase] > 0 ? outputs + plan.phaseReach[phase] - 1 : 0;
         deinterleave (samples + static_cast<std::ptrdiff_t> (factor) * start, factor, lengths, streams);
@@ -664,28 +614,34 @@ __attribute__ ((always_inline)) inline void decimate (const DecimationPlan& plan
 }
 } // namespace
 
+void prepareResampling (ResamplingPlan& plan, const float* table, int tableStride, int numTaps, int rows, int zeroPhase,
+                        double step) noexcept
+{
+    prepareMirroredRows (plan.mirroredRows, table, tableStride, numTaps, rows, zeroPhase);
+    prepareDecimation (plan.decimation, table, numTaps, rows, zeroPhase, step);
+}
+
 VEXO_X86_64_V3_CLONES void slidingDotProducts (const float* samples, const float* taps, int numTaps, float* destination,
                                             int count) noexcept
 {
     slidingDotProductsWithStride (samples, taps, numTaps, destination, 1, count);
 }
 
-VEXO_X86_64_V3_CLONES double resample (const ResamplingBlock& block) noexcept
+VEXO_X86_64_V3_CLONES double resample (const ResamplingBlock& block, const ResamplingPlan& plan) noexcept
 {
     const int rows = block.rows;
     if (! block.interpolate && advancesOnePhasePerOutput (rows, block.startPosition, block.step, block.count))
     {
-        upsample (block);
+        upsample (block, plan);
         return positionAfter (block.startPosition, block.step, block.count);
     }
 
-    if (! block.interpolate && block.zeroPhase != 0 && decimatesByWholeFactor (rows, block.startPosition, block.step, block.numTaps))
+    if (! block.interpolate && block.zeroPhase != 0 && decimatesByWholeFactor (rows, block.startPosition, block.step, block.numTaps)
+        && plan.decimation.factor == int (block.step) && plan.decimation.numTaps == block.numTaps)
     {
-        DecimationPlan plan;
-        plan.prepare (block.table, block.numTaps, int (block.step));
         const auto start = static_cast<std::ptrdiff_t> (block.startPosition);
         for (int c = 0; c < block.numChannels; ++c)
-            decimate (plan, block.samples + c * block.sampleStride + start, block.destination + c * block.destinationStride,
+            decimate (plan.decimation, block.samples + c * block.sampleStride + start, block.destination + c * block.destinationStride,
                       block.count);
         return positionAfter (block.startPosition, block.step, block.count);
     }

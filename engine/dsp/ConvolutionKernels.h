@@ -34,6 +34,64 @@ struct ResamplingBlock
     bool interpolate;
 };
 
-/** Resamples the block; returns the position after the last output. */
-double resample (const ResamplingBlock& block) noexcept;
+/** What resample works out from a table before filtering with it, made once for each design of the table by
+    prepareResampling: for whole-factor up-sampling by 2 or 4, the sums of its mirrored rows; for whole-factor
+    down-sampling, its significant taps in runs over de-interleaved phases, paired where they mirror. Fixed in
+    size, so making one allocates nothing. */
+struct ResamplingPlan
+{
+    static constexpr int maximumTapPairs = 128;
+    static constexpr int maximumLooseTaps = 2;
+    static constexpr int maximumFactor = 8;
+    static constexpr int maximumPhaseTaps = 128;
+    static constexpr int maximumRuns = 64;
+
+    /** Rows that mirror each other: row F − r is row r reversed about mirror, row F / 2 mirrors itself, row 0
+        is the plain copy at centre. */
+    struct MirroredRows
+    {
+        int rows = 0; // 0: none
+        int numTaps = 0;
+        int mirror = 0;
+        int firstPaired = 0; // taps 0 … firstPaired − 1 have no partner
+        int numTapPairs = 0; // taps i and mirror − i, i = firstPaired … firstPaired + numTapPairs − 1
+        int centre = 0;
+        float means[maximumTapPairs];           // rows 1 and 3: half the sum of a tap and its partner
+        float halfDifferences[maximumTapPairs]; // and half their difference
+        float middle[maximumTapPairs];          // row F / 2
+        float loose[4][maximumLooseTaps];
+    };
+
+    /** Taps whose samples lie next to each other in one phase stream (tap n at first + n) and, for mirrored
+        pairs, in reverse order in another (its partner at second − n); offsets into the de-interleaved streams. */
+    struct TapRun
+    {
+        int firstCoefficient;
+        int length;
+        int first;
+        int second; // −1 for single taps
+    };
+
+    struct Decimation
+    {
+        int factor = 0; // 0: none
+        int numTaps = 0;
+        int numRuns = 0;
+        float coefficients[maximumFactor * maximumPhaseTaps];
+        TapRun runs[maximumRuns];
+        /** How far past an output's first sample each phase stream is read. */
+        int phaseReach[maximumFactor] = {};
+    };
+
+    MirroredRows mirroredRows;
+    Decimation decimation;
+};
+
+/** Makes the plan of a table as ResamplingBlock describes it, for the step it will run at. */
+void prepareResampling (ResamplingPlan& plan, const float* table, int tableStride, int numTaps, int rows, int zeroPhase,
+                        double step) noexcept;
+
+/** Resamples the block with the plan made for its table (without one that fits, the plain loops run); returns
+    the position after the last output. */
+double resample (const ResamplingBlock& block, const ResamplingPlan& plan) noexcept;
 } // namespace vexo::audio::kernels

@@ -141,6 +141,7 @@ void SampleRateConversion::designFilter()
     appliedTable.setSize (rows, taps);
     for (int row = 0; row < rows && taps > 0; ++row)
         primitives::convert (table.getReadPointer (row), appliedTable.getWritePointer (row), taps);
+    kernels::prepareResampling (plan, appliedTable.getReadPointer (0), appliedTable.getStride(), taps, rows, zeroPhase, getStep());
 }
 
 Signal<float> SampleRateConversion::process (const Signal<float>& input, bool bypassed)
@@ -186,7 +187,6 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     }
     else
     {
-        // Every channel in one call: the kernel prepares the table's use once per block.
         kernels::ResamplingBlock block {};
         block.samples = queue.getReadPointer (0);
         block.sampleStride = numChannels > 1 ? queue.getReadPointer (1) - queue.getReadPointer (0) : 0;
@@ -202,7 +202,7 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
         block.step = step;
         block.count = count;
         block.interpolate = linearInterpolation.value.load();
-        position = kernels::resample (block);
+        position = kernels::resample (block, plan);
     }
 
     const double consumed = std::floor (position);
