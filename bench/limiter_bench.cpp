@@ -1,9 +1,10 @@
 // Limiter benchmark: a fixed 60 s stereo programme at 48 kHz (pink noise with sine bursts, driven
 // 12 dB above full scale, fixed seed) through the limiter in 512-sample blocks, the way the host
 // adapter runs it (oversampled output evened out by a queue primed with the filter latency).
-// For each oversampling factor: CPU time per second of audio (median of several runs), peak
-// memory, the output's sample and true peak, and the latency measured with an impulse next to the
-// latency the limiter reports.
+// For each oversampling factor: CPU time per second of audio (median of several runs; the thread's
+// CPU time while it processes blocks that come from and go to buffers in the cache, as a host's do),
+// peak memory, the output's sample and true peak, and the latency measured with an impulse next to
+// the latency the limiter reports.
 //
 //   limiter_bench [--runs N] [--seconds S] [--factors 1,2,4] [--write-signal file.wav]
 //   limiter_bench --measure file.wav...              sample and true peak of WAV files
