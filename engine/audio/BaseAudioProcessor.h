@@ -152,6 +152,11 @@ public:
         is still inside a call of listener. */
     void removeListener (Listener* listener);
 
+    /** Tells the listeners the parameter's current value as a gesture of its own (began, value, ended), for a
+        value that was set without notification on behalf of the user, such as a restored undo step, so that
+        the host hears of it like of any other edit. Nothing for an index without parameter. */
+    void announceParameterValue (int index);
+
     /** Tells every listener that the state was restored; for whole-state changes made from outside,
         such as presets and resets applied by the settings manager. */
     void notifyStateRestored();

@@ -75,6 +75,11 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
         LocalizationSetup::setupLocalization (*propertiesFile, processor->getName(), *processor);
 
         processor->addListener (this);
+        if (auto* manager = asSettingsManager (*processor))
+        {
+            manager->addListener (this);
+            programKnownToHost = manager->getCurrentPresetIndex();
+        }
 
         for (int index = 0; index < processor->getNumParameters(); ++index)
         {
@@ -92,6 +97,8 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
     {
         // No destructor runs for a half-built adapter: undo what would outlive it.
         processor->removeListener (this);
+        if (auto* manager = asSettingsManager (*processor))
+            manager->removeListener (this);
         if (--numInstances == 0)
             releaseSharedTheme();
         throw;
@@ -104,6 +111,8 @@ ProcessorWrapper::~ProcessorWrapper()
     saveProcessorSettings();
     // The processor outlives this adapter while the framework still holds host parameters.
     processor->removeListener (this);
+    if (auto* manager = asSettingsManager (*processor))
+        manager->removeListener (this);
 
     if (--numInstances == 0)
         releaseSharedTheme();
@@ -581,7 +590,26 @@ void ProcessorWrapper::setCurrentProgram (int index)
     if (HostStateChunk::isWithinProgramChangeGuard (juce::Time::getMillisecondCounter(), lastStateRestoreTime))
         return;
     if (auto* manager = asSettingsManager (*processor))
+    {
+        const juce::ScopedValueSetter<bool> selecting (hostSelectsProgram, true);
         manager->setCurrentPreset (index);
+        programKnownToHost = manager->getCurrentPresetIndex();
+    }
+}
+
+void ProcessorWrapper::presetChanged (const juce::String&)
+{
+    auto* manager = asSettingsManager (*processor);
+    if (manager == nullptr || hostSelectsProgram)
+        return;
+
+    // Only a preset of the program list moves the host's program; a loaded file or a restored name leaves it.
+    const auto program = manager->getCurrentPresetIndex();
+    if (program == programKnownToHost || ! juce::isPositiveAndBelow (program, manager->getNumPresets()))
+        return;
+
+    programKnownToHost = program;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String ProcessorWrapper::getProgramName (int index)

@@ -2,6 +2,7 @@
 
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/dsp/SignalQueue.h"
+#include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,6 +36,7 @@ struct SettingsKey;
 */
 class ProcessorWrapper : public juce::AudioProcessor,
                          public audio::BaseAudioProcessor::Listener,
+                         public ProcessorSettingsManager::Listener,
                          public juce::VSTCallbackHandler,
                          private juce::Timer
 {
@@ -87,6 +89,10 @@ public:
 
     // audio::BaseAudioProcessor::Listener
     void parameterInfoChanged (int index) override;
+
+    /** A preset chosen in the editor moves the host's current program to it (a VST3 host keeps the program it
+        last heard of); a program the host selected itself is not announced back. */
+    void presetChanged (const juce::String& presetName) override;
 
     // juce::VSTCallbackHandler
     juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value, void* ptr,
@@ -156,6 +162,9 @@ private:
     /** A latency the audio thread found and the timer has not told the host yet; -1 for none. */
     std::atomic<int> latencyToReport { -1 };
     static constexpr int latencyReportIntervalMs = 20;
+    // The program the host last heard of, and whether the host is selecting one now (message thread).
+    int programKnownToHost = 0;
+    bool hostSelectsProgram = false;
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     std::vector<audio::SignalQueue> latencyQueues;
     std::map<int, ParameterWrapper*> parameterWrappers;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/settings/Localization.h"
+#include "tests/support/DisplayTestSupport.h"
+#include "tests/support/TextFitCheck.h"
 #include "tools/gallery/GallerySheet.h"
 
 // Runs the gallery program as a user would and checks what it wrote: both themes at both scales, the
@@ -84,4 +87,19 @@ TEST_F (GalleryTest, BackgroundAndHeaderShowEachThemesColours)
             EXPECT_EQ (pixel.getARGB(), probe.expected.getARGB())
                 << probe.theme << " at " << probe.at.toString() << " x" << scale << ": got " << pixel.toString();
         }
+}
+
+// Every text of the sheet shows whole at each language's font scale (1.2 and another typeface for Japanese):
+// no "Oversamplin..." in the combo box, no "Preset n..." on the icon button, whole button labels.
+TEST (GallerySheetTexts, ShowWholeAtEachFontScaleInBothThemes)
+{
+    for (const auto language : { vexo::localization::English, vexo::localization::Japanese })
+    {
+        SCOPED_TRACE (vexo::localization::getLanguageName (language));
+        vexo::test::inBothThemes ([] (vexo::BaseTheme& theme, const char*)
+        {
+            GallerySheet sheet (theme);
+            EXPECT_GT (vexo::test::expectTextsFit (sheet, dynamic_cast<vexo::CommonTheme&> (theme)), 10);
+        }, language);
+    }
 }
