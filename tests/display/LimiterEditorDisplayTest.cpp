@@ -53,6 +53,8 @@ TEST (LimiterEditorDisplay, RangeMenuOpensWithoutAModalLoopAndTakesAKeyboardChoi
     LimiterEditorWindow window;
     ASSERT_TRUE (window.openRangeMenu()) << "the menu did not open";
     pressKeys ({ "Down", "Return" }); // the first item, "-10"
+    // The choice comes back asynchronously, later on a busy machine.
+    pumpUntil ([&] { return window.editor->getGainRange() == -10.0f; });
     EXPECT_FLOAT_EQ (window.editor->getGainRange(), -10.0f);
     EXPECT_EQ (window.editor->getDynamicRangeButton().getButtonText(), "-10");
 }
