@@ -52,7 +52,9 @@ TEST (SharedThemeGeometry, ASliderValueWiderThanItsBoxGetsASmallerFontInsteadOfB
         const auto font = theme.getLabelFont (*valueBox);
         const auto available = theme.getLabelBorderSize (*valueBox).subtractedFrom (valueBox->getLocalBounds()).getWidth();
         if (font.getHeight() > CommonTheme::minimumValueFontHeight)
+        {
             EXPECT_LE (font.getStringWidthFloat (text), static_cast<float> (available) + 0.5f) << text;
+        }
         EXPECT_GE (font.getHeight(), CommonTheme::minimumValueFontHeight) << text;
         if (juce::String (text) == "7.50")
             EXPECT_EQ (font.getHeight(), fullHeight) << "a value that fits keeps the theme's size";
