@@ -46,7 +46,11 @@ function(vexo_add_juce_library target)
         foreach(module ${ARG_MODULES})
             list(APPEND modules juce::${module})
         endforeach()
-        target_link_libraries(${target} PRIVATE ${modules} PUBLIC juce::juce_recommended_config_flags vexo_lto_link_rule)
+        target_link_libraries(${target} PRIVATE ${modules} PUBLIC vexo_lto_link_rule)
+        # JUCE's -O3 would come after the sanitizer builds' -O1 on the command line (cmake/VexoSanitizers.cmake).
+        if(NOT VEXO_SANITIZE)
+            target_link_libraries(${target} PUBLIC juce::juce_recommended_config_flags)
+        endif()
     else()
         # Only these modules' own sources and settings; the modules they depend on come compiled with the base.
         get_target_property(base_modules ${ARG_BASE} VEXO_JUCE_MODULES)
