@@ -30,9 +30,110 @@ foreach(header juce_CheckSettingMacros juce_IncludeSystemHeaders juce_IncludeMod
                                    "#include <juce_audio_plugin_client/utility/${header}.h>")
 endforeach()
 
+# The channel mapping of each bus was copied by value in every process call (an allocation and a free on the
+# audio thread): the wrapper includes a copy of the shared VST3 header that takes it by reference. Nothing else in
+# the module includes that header, so the copy is the only definition there.
+file(READ ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h vexo_vst3_common)
+string(REPLACE "\r\n" "\n" vexo_vst3_common "${vexo_vst3_common}")
+vexo_replace_once(vexo_vst3_common "            const auto mapping = map[busIndex];\n"
+                                   "            const auto& mapping = map[busIndex];\n")
+file(WRITE ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in "${vexo_vst3_common}")
+configure_file(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h)
+
 vexo_replace_once(vexo_wrapper "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n" [=[
-#include <juce_audio_processors/format_types/juce_VST3Common.h>
+#include "../juce_VST3Common.h"
 #include "engine/host/Vst3WrapperRecord.h"
+]=])
+
+# A host may send more samples than it announced in setupProcessing, for which the wrapper's scratch buffers were
+# made; JUCE then writes past them. Such a block is processed in pieces of the announced size.
+vexo_replace_once(vexo_wrapper [=[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data };
+]=] [=[
+    template <typename FloatType>
+    void processAudio (Vst::ProcessData& data)
+    {
+        const auto announced = (Steinberg::int32) processSetup.maxSamplesPerBlock;
+
+        if (announced > 0 && data.numSamples > announced)
+            processAudioInPieces<FloatType> (data, announced);
+        else
+            processAudioPiece<FloatType> (data);
+    }
+
+    /** The host's buses with every channel pointer moved on by the pieces already done; the bus and channel lists
+        live on the stack, so that no piece allocates. A layout too large for them is output as silence. */
+    template <typename FloatType>
+    void processAudioInPieces (Vst::ProcessData& data, Steinberg::int32 pieceLength)
+    {
+        constexpr int maximumBuses = 16, maximumChannels = 256;
+        std::array<Vst::AudioBusBuffers, maximumBuses> inputs, outputs;
+        std::array<FloatType*, maximumChannels> channels {};
+
+        int totalChannels = 0;
+        for (auto [buses, count] : { std::pair (data.inputs, data.numInputs), std::pair (data.outputs, data.numOutputs) })
+            for (int bus = 0; bus < count && buses != nullptr; ++bus)
+                totalChannels += jmax (0, (int) buses[bus].numChannels);
+
+        if (data.numInputs > maximumBuses || data.numOutputs > maximumBuses || totalChannels > maximumChannels)
+        {
+            for (int bus = 0; bus < data.numOutputs && data.outputs != nullptr; ++bus)
+                if (auto** samples = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[bus]))
+                    for (int channel = 0; channel < data.outputs[bus].numChannels; ++channel)
+                        if (samples[channel] != nullptr)
+                            FloatVectorOperations::clear (samples[channel], (int) data.numSamples);
+            return;
+        }
+
+        for (Steinberg::int32 start = 0; start < data.numSamples; start += pieceLength)
+        {
+            auto piece = data;
+            piece.numSamples = jmin (pieceLength, data.numSamples - start);
+            int used = 0;
+
+            const auto offsetBuses = [&] (Vst::AudioBusBuffers* from, Steinberg::int32 count, Vst::AudioBusBuffers* to)
+            {
+                for (int bus = 0; bus < count; ++bus)
+                {
+                    to[bus] = from[bus];
+                    auto** samples = getAudioBusPointer (detail::Tag<FloatType>{}, from[bus]);
+
+                    if (samples == nullptr)
+                        continue;
+
+                    for (int channel = 0; channel < from[bus].numChannels; ++channel)
+                        channels[(size_t) (used + channel)] = samples[channel] != nullptr ? samples[channel] + start : nullptr;
+
+                    getAudioBusPointer (detail::Tag<FloatType>{}, to[bus]) = channels.data() + used;
+                    used += jmax (0, (int) from[bus].numChannels);
+                }
+            };
+
+            if (data.inputs != nullptr)
+            {
+                offsetBuses (data.inputs, data.numInputs, inputs.data());
+                piece.inputs = inputs.data();
+            }
+
+            if (data.outputs != nullptr)
+            {
+                offsetBuses (data.outputs, data.numOutputs, outputs.data());
+                piece.outputs = outputs.data();
+            }
+
+            processAudioPiece<FloatType> (piece);
+        }
+    }
+
+    template <typename FloatType>
+    void processAudioPiece (Vst::ProcessData& data)
+    {
+        ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data };
 ]=])
 
 vexo_replace_once(vexo_wrapper [=[

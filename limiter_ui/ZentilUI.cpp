@@ -158,14 +158,17 @@ ZentilUI::ZentilUI (audio::Limiter& limiterToShow) : ProcessorUI (limiterToShow)
     updateUI();
     updateDisplayRange();
     startTimer (historyTimerMs);
+    startListening();
 }
 
 ZentilUI::~ZentilUI()
 {
     stopTimer();
+    // Closed during a Shift drag: the host must not be left inside the Output level's gesture.
+    endLinkedOutputGesture();
     // No notification may reach the meters while they go: a prepare on another thread would otherwise
-    // find them half destroyed. The base removes the listener again, which is harmless.
-    processor.removeListener (this);
+    // find them half destroyed.
+    stopListening();
 
     {
         const std::lock_guard<std::recursive_mutex> guard (limiter.getLock());
@@ -415,12 +418,28 @@ void ZentilUI::sliderDragStarted (juce::Slider*)
     pushUndoState();
 }
 
+void ZentilUI::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == inputSlider.get())
+        endLinkedOutputGesture();
+}
+
+void ZentilUI::endLinkedOutputGesture()
+{
+    if (linkedOutputGestureOpen)
+        processor.endParameterGesture (outputLevelIndex);
+    linkedOutputGestureOpen = false;
+}
+
 void ZentilUI::sliderValueChanged (juce::Slider* slider)
 {
     if (slider != inputSlider.get() || ! juce::ModifierKeys::currentModifiers.isShiftDown())
         return;
 
-    // Shift links the output to the input, so that the level through the limiter stays the same.
+    // Shift links the output to the input, so that the level through the limiter stays the same. The host
+    // records the Output level as one gesture for the whole drag, as it records the input.
+    if (! linkedOutputGestureOpen)
+        linkedOutputGestureOpen = processor.beginParameterGesture (outputLevelIndex);
     const auto* sender = static_cast<const ProcessorUI*> (this);
     processor.setParameterValue (outputLevelIndex, -static_cast<float> (inputSlider->getValue()), sender, true);
 }
@@ -432,7 +451,7 @@ void ZentilUI::comboBoxChanged (juce::ComboBox* box)
     {
         const int index = oversamplingBox->getSelectedItemIndex();
         if (index >= 0)
-            processor.setParameterValue (oversamplingIndex, static_cast<float> (1 << index), nullptr, true);
+            processor.setParameterValueAsGesture (oversamplingIndex, static_cast<float> (1 << index));
     }
 }
 
@@ -440,7 +459,8 @@ void ZentilUI::buttonClicked (juce::Button* button)
 {
     if (button == autoReleaseButton.get())
     {
-        // The toggle state follows when the change comes back from the processor.
+        // One undo step like every other edit; the toggle state follows when the change comes back.
+        pushUndoState();
         processor.setParameterValueAsGesture (autoReleaseIndex, autoReleaseButton->getToggleState() ? 0.0f : 1.0f);
     }
     else if (button == dynamicRangeButton.get())

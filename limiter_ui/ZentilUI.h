@@ -118,6 +118,8 @@ public:
     void timerCallback() override;
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
+    /** The end of an input drag also ends the gesture of the Output level it moved with Shift held. */
+    void sliderDragEnded (juce::Slider* slider) override;
     /** Only a pick by the user reaches here: the editor's own updates select without notification. */
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
@@ -125,6 +127,7 @@ public:
 private:
 
     void pushUndoState();
+    void endLinkedOutputGesture();
     void selectOversamplingItem();
     void updateGridLines();
     std::unique_ptr<ProcessorParameterSlider> createSlider (const juce::String& parameterName,
@@ -133,6 +136,9 @@ private:
     std::unique_ptr<juce::Label> createLabel (const juce::String& name, const juce::String& text);
 
     audio::Limiter& limiter;
+
+    /** Whether the Shift link holds the Output level's gesture for the input drag in progress. */
+    bool linkedOutputGestureOpen = false;
 
     /** Whether layout changes may reach the meters: set and cleared under the limiter's lock. */
     std::atomic<bool> metersReady { false };

@@ -7,9 +7,9 @@ set -euo pipefail
 # which the main command (tools/run.sh) shows the editor for its screenshot; tools/run.sh installs only these.
 build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source fst-dev lv2-dev
                 libflac-dev libvorbis-dev libogg-dev libfftw3-dev libexpat1-dev fonts-roboto-unhinted xvfb xauth)
-# The tests: GoogleTest, X utilities and ImageMagick for the editor windows on the virtual display, Ardour as a
-# third-party host, an emulator for the generic code paths, a German locale.
-test_packages=(libgtest-dev libgmock-dev locales x11-utils x11-apps imagemagick ardour qemu-user)
+# The tests: GoogleTest, X utilities, ImageMagick and xdotool (a real pointer and keyboard) for the editor windows on
+# the virtual display, Ardour as a third-party host, an emulator for the generic code paths, a German locale.
+test_packages=(libgtest-dev libgmock-dev locales x11-utils x11-apps imagemagick xdotool ardour qemu-user)
 # Side-by-side runs with open-source peers (bench/peers.sh).
 bench_packages=(x42-plugins lv2file ffmpeg)
 

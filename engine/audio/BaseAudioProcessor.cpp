@@ -47,6 +47,11 @@ LatencyInfo BaseAudioProcessor::getLatencyInfo()
     return {};
 }
 
+LatencyInfo BaseAudioProcessor::getMaximumLatencyInfo()
+{
+    return getLatencyInfo();
+}
+
 bool BaseAudioProcessor::supportsDifferentInputOutputLayouts()
 {
     return false;
@@ -276,6 +281,18 @@ bool BaseAudioProcessor::readState (std::shared_ptr<vexo::files::BinaryInputStre
 
     callListeners ([] (Listener& listener) { listener.stateRestored(); });
     return true;
+}
+
+void BaseAudioProcessor::announceParameterValue (int index)
+{
+    const auto* parameter = parameterAt (index);
+    if (parameter == nullptr)
+        return;
+
+    const auto value = parameter->getValue();
+    callListeners ([index] (Listener& listener) { listener.parameterGestureBegan (index); });
+    callListeners ([index, value] (Listener& listener) { listener.parameterValueChanged (index, value, nullptr); });
+    callListeners ([index] (Listener& listener) { listener.parameterGestureEnded (index); });
 }
 
 void BaseAudioProcessor::notifyStateRestored()

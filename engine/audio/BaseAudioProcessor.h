@@ -68,6 +68,10 @@ public:
 
     virtual void setMaximumBlockSize (int blockSize);
     virtual LatencyInfo getLatencyInfo();
+
+    /** The largest latency the current preparation can report whatever the parameters are set to, so that the
+        host adapter can make room for it once; the base reports getLatencyInfo. */
+    virtual LatencyInfo getMaximumLatencyInfo();
     virtual bool supportsDifferentInputOutputLayouts();
 
     /** Throws std::out_of_range "Parameter index" outside the parameter vector; an index without a
@@ -147,6 +151,11 @@ public:
     /** Removes every registration of listener. Message thread only; once it returns, no other thread
         is still inside a call of listener. */
     void removeListener (Listener* listener);
+
+    /** Tells the listeners the parameter's current value as a gesture of its own (began, value, ended), for a
+        value that was set without notification on behalf of the user, such as a restored undo step, so that
+        the host hears of it like of any other edit. Nothing for an index without parameter. */
+    void announceParameterValue (int index);
 
     /** Tells every listener that the state was restored; for whole-state changes made from outside,
         such as presets and resets applied by the settings manager. */

@@ -1,11 +1,22 @@
 #include "engine/dsp/Delay.h"
 
+#include "engine/audio/VectorPrimitives.h"
 #include "engine/dsp/SignalFunctions.h"
 
 #include <algorithm>
 
 namespace vexo::audio
 {
+template <typename T>
+void Delay<T>::reserve (int channels, int maximumLength, int maximumBlockSize)
+{
+    queue.reserve (channels, std::max (maximumLength, 0) + std::max (maximumBlockSize, 0));
+    for (auto* scratch : { &fadeOutRamp, &fadeInRamp })
+        scratch->setSize (1, std::max (maximumLength, 1));
+    for (auto* scratch : { &leaving, &arriving })
+        scratch->setSize (std::max (channels, 1), std::max (maximumLength, 1));
+}
+
 template <typename T>
 Signal<T> Delay<T>::process (const Signal<T>& input)
 {
@@ -47,21 +58,38 @@ void Delay<T>::process (const Signal<T>& input, Signal<T>& output)
 }
 
 template <typename T>
+void Delay<T>::prepareCrossfade (int length)
+{
+    fadeOutRamp.setSize (1, length);
+    fadeInRamp.setSize (1, length);
+    fillFadeRamp (fadeOutRamp.getWritePointer (0), 1.0f, length, 0.0f);
+    fillFadeRamp (fadeInRamp.getWritePointer (0), 0.0f, length, 1.0f);
+    leaving.setSize (numChannels, length);
+    arriving.setSize (numChannels, length);
+}
+
+template <typename T>
 void Delay<T>::shortenTo (int newLength)
 {
+    const auto queued = static_cast<int> (queue.total);
     if (newLength == 0)
     {
-        queue.discard (static_cast<int> (queue.total));
+        queue.discard (queued);
         return;
     }
 
-    // Fade from the samples the old delay would output next to those the new one outputs next.
-    const auto older = queue.read (newLength);
-    queue.discard (static_cast<int> (queue.total - newLength));
-    const auto newer = queue.pop (newLength);
-    const auto fadeOut = makeFadeRamp (numChannels, 1.0f, newLength, 0.0f);
-    const auto fadeIn = makeFadeRamp (numChannels, 0.0f, newLength, 1.0f);
-    queue.push (add (multiply (older, fadeOut), multiply (newer, fadeIn)));
+    // Fade from the samples the old delay would output next (the oldest) to those the new one outputs next (the
+    // newest newLength), which then are all the line holds.
+    prepareCrossfade (newLength);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        float* line = queue.getWritePointer (channel);
+        float* newest = line + queued - newLength;
+        primitives::multiply (line, fadeOutRamp.getReadPointer (0), leaving.getWritePointer (channel), newLength);
+        primitives::multiply (newest, fadeInRamp.getReadPointer (0), arriving.getWritePointer (channel), newLength);
+        primitives::add (leaving.getReadPointer (channel), arriving.getReadPointer (channel), newest, newLength);
+    }
+    queue.discard (queued - newLength);
 }
 
 template <typename T>
@@ -70,18 +98,30 @@ void Delay<T>::lengthenTo (int newLength)
     const auto queued = static_cast<int> (queue.total);
     if (queued < 1)
     {
-        queue.push (Signal<T> (numChannels, newLength, T {}));
+        queue.pushSilence (numChannels, newLength);
         return;
     }
 
-    // What the shorter delay would output next fades out, while the same samples, placed
-    // newLength − queued later, fade in behind zeros.
-    const auto pending = queue.pop (queued);
-    const Signal<T> zeros (numChannels, newLength - queued, T {});
-    const auto fadeOut = makeFadeRamp (numChannels, 1.0f, newLength, 0.0f);
-    const auto fadeIn = makeFadeRamp (numChannels, 0.0f, newLength, 1.0f);
-    queue.push (add (concatenate (multiply (pending, fadeOut), zeros),
-                     concatenate (zeros, multiply (pending, fadeIn))));
+    // What the shorter delay would output next fades out, while the same samples, placed newLength − queued
+    // later, fade in behind zeros.
+    const int zeros = newLength - queued;
+    prepareCrossfade (newLength);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* pending = queue.getReadPointer (channel);
+        float* fadingOut = leaving.getWritePointer (channel);
+        float* fadingIn = arriving.getWritePointer (channel);
+        primitives::multiply (pending, fadeOutRamp.getReadPointer (0), fadingOut, queued);
+        primitives::zero (fadingOut + queued, zeros);
+        primitives::zero (fadingIn, zeros);
+        primitives::multiply (pending, fadeInRamp.getReadPointer (0), fadingIn + zeros, queued);
+    }
+
+    queue.discard (queued);
+    queue.pushSilence (numChannels, newLength);
+    for (int channel = 0; channel < numChannels; ++channel)
+        primitives::add (leaving.getReadPointer (channel), arriving.getReadPointer (channel), queue.getWritePointer (channel),
+                         newLength);
 }
 
 template class Delay<float>;

@@ -13,6 +13,10 @@ class Delay
 public:
     virtual ~Delay() = default;
 
+    /** Makes room for delays up to maximumLength and blocks up to maximumBlockSize samples of numChannels
+        channels: within them no block allocates, whatever the delay is changed to in between. */
+    void reserve (int numChannels, int maximumLength, int maximumBlockSize);
+
     /** The input delayed by delayLength samples, with the input's shape. The first block after
         construction, a channel change or numChannels set to 0 starts from a line of zeros. */
     Signal<T> process (const Signal<T>& input);
@@ -31,5 +35,11 @@ public:
 private:
     void shortenTo (int newLength);
     void lengthenTo (int newLength);
+
+    /** The two halves of a crossfade over length samples: fadeOut × what leaves, fadeIn × what comes. */
+    void prepareCrossfade (int length);
+
+    // Working storage of the crossfades, kept between them.
+    Signal<T> fadeOutRamp, fadeInRamp, leaving, arriving;
 };
 } // namespace vexo::audio

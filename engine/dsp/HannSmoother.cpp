@@ -6,13 +6,31 @@
 
 namespace vexo::audio
 {
-void HannSmoother::setLength (int newLength, int numChannels)
+namespace
+{
+// The group tables are read in whole groups of eight up to the ring's end.
+constexpr size_t groupPadding = 8;
+} // namespace
+
+void HannSmoother::reserve (int maximumLength, int channelCount)
+{
+    const auto size = static_cast<size_t> (std::max (maximumLength, 1));
+    cosine.reserve (size);
+    sine.reserve (size);
+    for (auto* table : { &groupCosine, &groupSine, &groupOutputCosine, &groupOutputSine })
+        table->reserve (size + groupPadding);
+    if (channels.size() < static_cast<size_t> (std::max (channelCount, 0)))
+        channels.resize (static_cast<size_t> (channelCount));
+    for (auto& channel : channels)
+        channel.past.reserve (size);
+}
+
+void HannSmoother::setLength (int newLength, int channelCount)
 {
     length = std::max (newLength, 1);
     const auto size = static_cast<size_t> (length);
     cosine.resize (size);
     sine.resize (size);
-    constexpr size_t groupPadding = 8;
     for (auto* table : { &groupCosine, &groupSine, &groupOutputCosine, &groupOutputSine })
         table->assign (size + groupPadding, 0.0f);
     const double theta = 2.0 * M_PI / double (length);
@@ -27,26 +45,41 @@ void HannSmoother::setLength (int newLength, int numChannels)
     }
     kernels::makeHannLeadingTaps (length, leadingTaps.data());
 
-    channels.assign (static_cast<size_t> (std::max (numChannels, 0)), Channel {});
-    for (auto& channel : channels)
-        channel.past.assign (size, 0.0f);
+    numChannels = std::max (channelCount, 0);
+    if (channels.size() < static_cast<size_t> (numChannels))
+        channels.resize (static_cast<size_t> (numChannels));
     position = 0;
-}
-
-void HannSmoother::reset() noexcept
-{
-    for (auto& channel : channels)
+    for (int c = 0; c < numChannels; ++c)
     {
-        std::fill (channel.past.begin(), channel.past.end(), 0.0f);
+        auto& channel = channels[static_cast<size_t> (c)];
+        channel.past.assign (size, 0.0f);
         resynchronise (channel);
     }
 }
 
+void HannSmoother::reset() noexcept
+{
+    prime (0.0f);
+}
+
 void HannSmoother::prime (const std::vector<float>& channelValues) noexcept
 {
-    for (size_t c = 0; c < channels.size(); ++c)
+    // From the ring's start, as after setLength: the same input then gives the same output bit for bit, however
+    // far the ring had turned before.
+    position = 0;
+    for (size_t c = 0; c < static_cast<size_t> (numChannels); ++c)
     {
         std::fill (channels[c].past.begin(), channels[c].past.end(), c < channelValues.size() ? channelValues[c] : 1.0f);
+        resynchronise (channels[c]);
+    }
+}
+
+void HannSmoother::prime (float value) noexcept
+{
+    position = 0;
+    for (size_t c = 0; c < static_cast<size_t> (numChannels); ++c)
+    {
+        std::fill (channels[c].past.begin(), channels[c].past.end(), value);
         resynchronise (channels[c]);
     }
 }
@@ -92,7 +125,7 @@ void HannSmoother::process (const Signal<float>& input, Signal<float>& output)
     while (start < n)
     {
         const int run = std::min (n - start, length - ringPosition);
-        for (size_t c = 0; c < channels.size(); ++c)
+        for (size_t c = 0; c < static_cast<size_t> (numChannels); ++c)
         {
             auto& channel = channels[c];
             kernels::smoothHannRun ({ source.getReadPointer (int (c)) + start, output.getWritePointer (int (c)) + start,
@@ -107,8 +140,9 @@ void HannSmoother::process (const Signal<float>& input, Signal<float>& output)
         if (ringPosition == length)
         {
             ringPosition = 0;
-            for (auto& channel : channels)
+            for (size_t c = 0; c < static_cast<size_t> (numChannels); ++c)
             {
+                auto& channel = channels[c];
                 channel.running = channel.written;
                 channel.written = {};
             }

@@ -22,22 +22,29 @@ namespace vexo::audio
 class HannSmoother
 {
 public:
-    /** Window length L ≥ 1 and channel count; the past input becomes silence. Allocates. */
+    /** Window length L ≥ 1 and channel count; the past input becomes silence. Allocates only beyond what
+        reserve made room for. */
     void setLength (int length, int numChannels);
 
-    /** Past input becomes silence. */
+    /** Makes room for windows up to maximumLength samples of numChannels channels. */
+    void reserve (int maximumLength, int numChannels);
+
+    /** Past input becomes silence; the ring starts over. */
     void reset() noexcept;
 
     /** The last L samples of channel c become channelValues[c] (1 where the list is short), so the
         output starts from those values. */
     void prime (const std::vector<float>& channelValues) noexcept;
 
+    /** The last L samples of every channel become value. */
+    void prime (float value) noexcept;
+
     /** output = input filtered, with the input's shape (its storage reused when unshared). The input
         has getNumChannels() channels (std::invalid_argument otherwise). */
     void process (const Signal<float>& input, Signal<float>& output);
 
     int getLength() const noexcept { return length; }
-    int getNumChannels() const noexcept { return static_cast<int> (channels.size()); }
+    int getNumChannels() const noexcept { return numChannels; }
 
 private:
     struct Channel
@@ -55,6 +62,7 @@ private:
     kernels::HannSums sumsOf (const Channel& channel, int end) const noexcept;
 
     int length = 0;
+    int numChannels = 0;               // channels in use; channels may hold more, kept for their memory
     int position = 0;                  // ring index the next sample goes to
     std::vector<double> cosine, sine;  // cos θm, sin θm
     // Single-precision cos θm, sin θm, cos θ(m + ½), sin θ(m + ½), each padded so that whole groups

@@ -50,25 +50,85 @@ bool Limiter::prepare (const ChannelLayout& input, const ChannelLayout& output)
         return false;
 
     gainComputer.resetState (numInputChannels());
+    reserveForWorstCase();
     updateOversampling();
     reset();
     return true;
 }
 
+void Limiter::setMaximumBlockSize (int blockSize)
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    const bool changed = blockSize != maximumBlockSize;
+    BaseAudioProcessor::setMaximumBlockSize (blockSize);
+    if (! prepared || ! changed)
+        return;
+
+    reserveForWorstCase();
+    updateOversampling();
+    reset();
+}
+
+void Limiter::reserveForWorstCase()
+{
+    const int channels = numInputChannels();
+    const double inputRate = inputLayout.sampleRate;
+    for (int factor = 1; factor <= maximumFactor; ++factor)
+        operatingLayouts[static_cast<size_t> (factor)] = atRate (inputLayout, factor * inputRate);
+
+    const int block = hostBlockSize();
+    const int operatingBlock = longestOperatingBlock (maximumFactor);
+
+    // Prepared once at every factor, the converters keep the storage of their largest design and queues.
+    maximumLatency.filterLatency = 0;
+    for (int factor = 2; factor <= maximumFactor; ++factor)
+    {
+        prepareConverters (factor);
+        const int latency = upConverter.getLatencyInfo().filterLatency + downConverter.getLatencyInfo().filterLatency;
+        filterLatencyAt[static_cast<size_t> (factor)] = latency;
+        maximumLatency.filterLatency = std::max (maximumLatency.filterLatency, latency);
+    }
+    prepareConverters (1);
+    const auto longestLookAhead = static_cast<float> (static_cast<double> (lookAheadTime.maxValue) * inputRate / 1000.0);
+    const int longestLength = maximumFactor * std::max (3, roundToNearest (longestLookAhead));
+    maximumLatency.lookAheadLatency = longestLength / maximumFactor;
+
+    delay.reserve (channels, longestLength, operatingBlock);
+    holdFilter.reserve (channels, longestLength);
+    smoother.reserve (longestLength, std::max (1, channels));
+    for (auto* scratch : { &level, &compressorGain, &combinedGain, &heldGain, &smoothedGain })
+        if (scratch->storage == nullptr || scratch->storage->numChannels < channels || scratch->storage->numSamples < operatingBlock)
+            *scratch = Signal<float> (channels, operatingBlock);
+    gainedInputs.reserve (channels, block);
+    delayedInputs.reserve (channels, operatingBlock);
+    limitedOutputs.reserve (channels, operatingBlock);
+    // Decimated to the input rate, or a copy of the gain at factor 1.
+    outputsForWriters.reserve (channels, block + 2);
+    gainsForWriters.reserve (channels, block + 2);
+}
+
 LatencyInfo Limiter::getLatencyInfo()
 {
-    // The factor as set, like the host sees it; a change not yet applied corrects itself with the
-    // next block, which rebuilds the look-ahead for it.
+    // From the settings as they are, like the host sees them, even before the next block rebuilds the look-ahead
+    // and the converters for them: L / F does not depend on F, and prepare noted each factor's filter latency.
     LatencyInfo info;
-    const int factor = oversampling.value.load();
-    if (factor < 2)
-    {
-        info.lookAheadLatency = lookAheadLength.load();
-        return info;
-    }
-    info.filterLatency = upConverter.getLatencyInfo().filterLatency + downConverter.getLatencyInfo().filterLatency;
-    info.lookAheadLatency = lookAheadLength.load() / factor;
+    const int factor = std::clamp (oversampling.value.load(), 1, maximumFactor);
+    info.lookAheadLatency = lookAheadSamplesAtInputRate();
+    if (factor >= 2)
+        info.filterLatency = filterLatencyAt[static_cast<size_t> (factor)].load();
     return info;
+}
+
+int Limiter::lookAheadSamplesAtInputRate() const noexcept
+{
+    const auto samples = static_cast<float> (static_cast<double> (lookAheadTime.value.load()) * inputLayout.sampleRate / 1000.0);
+    return std::max (3, roundToNearest (samples));
+}
+
+LatencyInfo Limiter::getMaximumLatencyInfo()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    return maximumLatency;
 }
 
 void Limiter::reset()
@@ -76,48 +136,54 @@ void Limiter::reset()
     const std::lock_guard<std::recursive_mutex> guard (lock);
     delay.numChannels = 0;
     if (smoother.getLength() > 0)
-        primeSmoother (std::vector<float> (static_cast<size_t> (numInputChannels()), decibelsToGain (inputLevel.value.load())));
+        smoother.prime (decibelsToGain (inputLevel.value.load()));
     holdFilter.reset();
     upConverter.reset();
     downConverter.reset();
     gainComputer.resetState (numInputChannels());
 }
 
+int Limiter::hostBlockSize() const noexcept
+{
+    return maximumBlockSize > 0 ? static_cast<int> (maximumBlockSize) : fallbackMaximumBlockSize;
+}
+
+int Limiter::longestOperatingBlock (int factor) const noexcept
+{
+    // The up-converter may hold back a sample of one block and hand it on with the next.
+    return factor * (hostBlockSize() + 2);
+}
+
+void Limiter::prepareConverters (int factor)
+{
+    upConverter.setMaximumBlockSize (hostBlockSize());
+    downConverter.setMaximumBlockSize (longestOperatingBlock (factor));
+    upConverter.prepare (inputLayout, operatingLayouts[static_cast<size_t> (factor)]);
+    upConverter.setParameterValue (upSamplingFactorIndex, static_cast<float> (factor), nullptr, true);
+    downConverter.prepare (operatingLayouts[static_cast<size_t> (factor)], inputLayout);
+}
+
 void Limiter::updateOversampling()
 {
-    const int factor = oversampling.value.load();
-    const double inputRate = inputLayout.sampleRate;
-    operatingRate = factor * inputRate;
+    const int factor = std::clamp (oversampling.value.load(), 1, maximumFactor);
+    operatingRate = factor * inputLayout.sampleRate;
     factorInUse = factor;
-
-    upConverter.prepare (inputLayout, atRate (inputLayout, operatingRate));
-    upConverter.setParameterValue (upSamplingFactorIndex, static_cast<float> (factor), nullptr, true);
-    downConverter.prepare (atRate (inputLayout, operatingRate), inputLayout);
+    prepareConverters (factor);
     updateLookAhead();
 }
 
 void Limiter::updateLookAhead()
 {
-    const int factor = factorInUse;
-    const auto samplesAtInputRate = static_cast<float> (static_cast<double> (lookAheadTime.value.load())
-                                                        * inputLayout.sampleRate / 1000.0);
-    const int length = factor * std::max (3, roundToNearest (samplesAtInputRate));
+    const int length = factorInUse * lookAheadSamplesAtInputRate();
     lookAheadLength = length;
 
     // A Hann window scaled so its taps sum to 1: the smoothed gain keeps the held gain's level.
     smoother.setLength (length, std::max (1, numInputChannels()));
-
-    std::vector<float> currentGain = gainComputer.gainState;
-    currentGain.resize (static_cast<size_t> (numInputChannels()), 1.0f);
-    primeSmoother (currentGain);
+    // Channels the gain state lacks start from unity gain.
+    smoother.prime (gainComputer.gainState);
 
     holdFilter.windowLength = length;
     delay.delayLength = length;
-}
-
-void Limiter::primeSmoother (const std::vector<float>& channelGains)
-{
-    smoother.prime (channelGains);
 }
 
 Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)

@@ -13,6 +13,7 @@
 
 #include <VexoIdentity.h>
 
+#include <array>
 #include <atomic>
 #include <list>
 #include <memory>
@@ -55,12 +56,21 @@ public:
     Limiter();
     ~Limiter() override;
 
-    /** Fails (false) when the input and output sample rates differ; the layouts are stored anyway. */
+    /** Fails (false) when the input and output sample rates differ; the layouts are stored anyway. Makes all the
+        storage that any block up to the maximum block size needs at any "Oversampling" and "Look-ahead time":
+        from then on neither processing nor a change of those two allocates. */
     bool prepare (const ChannelLayout& input, const ChannelLayout& output) override;
 
+    /** Stores the size; after a successful prepare, a new size remakes the storage for it and resets. */
+    void setMaximumBlockSize (int blockSize) override;
+
     /** No lock: the look-ahead in host samples and, for an "Oversampling" of 2 or more, both
-        converters' latency. */
+        converters' latency, for the values the parameters hold now. */
     LatencyInfo getLatencyInfo() override;
+
+    /** The converters' latency at the largest "Oversampling" and the look-ahead at the longest "Look-ahead time",
+        for the current preparation. */
+    LatencyInfo getMaximumLatencyInfo() override;
 
     /** Empties the look-ahead line and the converters, restarts the gain state. */
     void reset() override;
@@ -121,12 +131,27 @@ protected:
     std::list<BaseAudioWriter*> gainWriters;
 
 private:
+    /** The largest factor "Oversampling" offers; prepare sizes everything for it. */
+    static constexpr int maximumFactor = 4;
+    /** The block size storage is made for when the host announced none. */
+    static constexpr int fallbackMaximumBlockSize = 1024;
+
     void updateOversampling();
     void updateLookAhead();
 
-    /** After the smoother's reset, makes L samples of the given per-channel gains its past input, so
-        the smoothed gain starts from them. */
-    void primeSmoother (const std::vector<float>& channelGains);
+    /** The look-ahead "Look-ahead time" asks for, in samples at the input rate (at least 3). */
+    int lookAheadSamplesAtInputRate() const noexcept;
+
+    /** The announced maximum block size, or the fallback. */
+    int hostBlockSize() const noexcept;
+    /** The most samples a host block becomes at the given factor. */
+    int longestOperatingBlock (int factor) const noexcept;
+
+    /** Prepares the converters for factor at the input layout's rate (layouts made by prepare). */
+    void prepareConverters (int factor);
+
+    /** Makes every storage the largest factor, look-ahead and block need. */
+    void reserveForWorstCase();
 
     LimiterGainComputer::Settings currentGainSettings() const noexcept;
 
@@ -156,6 +181,12 @@ private:
     Delay<float> delay;
     SampleRateConversion upConverter;
     SampleRateConversion downConverter;
+    /** The input layout at the input rate times each factor (index F), made by prepare, so that a change of the
+        factor while blocks run copies no layout. */
+    std::array<ChannelLayout, maximumFactor + 1> operatingLayouts;
+    LatencyInfo maximumLatency;
+    /** Both converters' latency at each factor (index F), noted by prepare. */
+    std::array<std::atomic<int>, maximumFactor + 1> filterLatencyAt {};
 
     // Per-block working storage, reused across blocks while no one else holds it.
     Signal<float> level, compressorGain, combinedGain, heldGain, smoothedGain;

@@ -48,8 +48,24 @@ bool SampleRateConversion::prepare (const ChannelLayout& input, const ChannelLay
 
     BaseAudioProcessor::prepare (input, output);
     designFilter();
+    reserveForMaximumBlock();
     reset();
     return true;
+}
+
+void SampleRateConversion::reserveForMaximumBlock()
+{
+    const int numChannels = inputLayout.getNumChannels();
+    if (maximumBlockSize < 1 || numChannels < 1 || ! isUsableRate (inputLayout.sampleRate)
+        || ! isUsableRate (outputLayout.sampleRate))
+        return;
+
+    // What a block leaves queued is the filter and less than one step; the output of a block is what that and
+    // the block allow, at most the block over the step and one more.
+    queue.reserve (numChannels, filterLength + maximumBlockSize + 2);
+    const double longestOutput = std::ceil (double (maximumBlockSize + 2) / getStep()) + 1.0;
+    if (longestOutput < double (std::numeric_limits<int>::max() / 2))
+        recycledOutputs.reserve (numChannels, int (longestOutput));
 }
 
 double SampleRateConversion::getStep() const noexcept
@@ -74,7 +90,7 @@ void SampleRateConversion::reset()
     queue.clear();
     const int numChannels = inputLayout.getNumChannels();
     if (numChannels > 0 && filterLength / 2 > 0)
-        queue.push (Signal<float> (numChannels, filterLength / 2, 0.0f));
+        queue.pushSilence (numChannels, filterLength / 2);
 }
 
 std::string SampleRateConversion::getName()
@@ -98,7 +114,8 @@ void SampleRateConversion::designFilter()
     const int taps = filterLength;
     const int centre = taps / 2;
     const float width = 0.1f * float (taps);
-    table = Signal<double> (rows, taps);
+    // Storage of an earlier, larger design is kept: switching between designs then allocates nothing.
+    table.setSize (rows, taps);
     zeroPhase = -1;
 
     for (int row = 0; row < rows; ++row)
@@ -120,27 +137,9 @@ void SampleRateConversion::designFilter()
             zeroPhase = row;
     }
 
-    appliedTable = Signal<float> (rows, taps);
+    appliedTable.setSize (rows, taps);
     for (int row = 0; row < rows && taps > 0; ++row)
         primitives::convert (table.getReadPointer (row), appliedTable.getWritePointer (row), taps);
-}
-
-void SampleRateConversion::readQueue (int numSamples)
-{
-    const int numChannels = std::max (queue.numChannels, 0);
-    queuedSamples.setSize (numChannels, numSamples);
-    int written = 0;
-    int offset = queue.frontOffset;
-    for (const auto& block : queue.blocks)
-    {
-        const int count = std::min (block.numSamples - offset, numSamples - written);
-        for (int c = 0; c < numChannels; ++c)
-            primitives::copy (block.getReadPointer (c) + offset, queuedSamples.getWritePointer (c) + written, count);
-        written += count;
-        offset = 0;
-        if (written >= numSamples)
-            break;
-    }
 }
 
 Signal<float> SampleRateConversion::process (const Signal<float>& input, bool bypassed)
@@ -175,8 +174,6 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
         return {};
     const int count = int (std::min (possible, double (std::numeric_limits<int>::max())));
 
-    readQueue (int (queue.total));
-
     // Earlier outputs serve again once their receivers have let go of them.
     Signal<float>& output = recycledOutputs.next (numChannels, count);
 
@@ -184,7 +181,7 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     {
         const int centre = filterLength / 2;
         for (int c = 0; c < numChannels; ++c)
-            primitives::copy (queuedSamples.getReadPointer (c) + centre, output.getWritePointer (c), count);
+            primitives::copy (queue.getReadPointer (c) + centre, output.getWritePointer (c), count);
         position += double (count);
     }
     else
@@ -192,7 +189,7 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
         const bool interpolate = linearInterpolation.value.load();
         double next = position;
         for (int c = 0; c < numChannels; ++c)
-            next = kernels::resampleChannel (queuedSamples.getReadPointer (c), appliedTable.getReadPointer (0), appliedTable.getStride(),
+            next = kernels::resampleChannel (queue.getReadPointer (c), appliedTable.getReadPointer (0), appliedTable.getStride(),
                                              filterLength, appliedTable.numChannels, zeroPhase, position, step, count,
                                              interpolate, output.getWritePointer (c));
         position = next;

@@ -34,7 +34,9 @@ public:
     ~SampleRateConversion() override;
 
     /** Layouts of equal channel count are stored, the filter designed and the state reset (true);
-        any other pair changes nothing (false). */
+        any other pair changes nothing (false). Storage made for a larger preparation is kept, and the queue
+        and the outputs get room for input blocks up to the maximum block size (when one is set), so that a
+        later preparation that fits, and every block, allocate nothing. */
     bool prepare (const ChannelLayout& input, const ChannelLayout& output) override;
 
     /** {0, N/2 + 1, 0, output rate / (pitch scale × input rate), 0, 0}. */
@@ -69,13 +71,12 @@ public:
 private:
     void designFilter();
 
-    /** The queued samples of every channel into queuedSamples. */
-    void readQueue (int numSamples);
+    /** Room for the queued input and the output of the largest block the owner announced. */
+    void reserveForMaximumBlock();
 
     std::recursive_mutex lock;
     /** The table as applied: designed in double, filtered in single precision. */
     Signal<float> appliedTable;
-    Signal<float> queuedSamples;
     SignalRecycler recycledOutputs;
 };
 } // namespace vexo::audio

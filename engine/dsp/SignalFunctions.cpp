@@ -142,17 +142,22 @@ Signal<float> makeFadeRamp (int numChannels, float start, int length, float end)
     if (numChannels < 1 || length < 1)
         return {};
 
-    // r = (start + half) + half · cos (π n / length + π), with half = (end − start) / 2.
-    const float half = (end - start) * 0.5f;
-
     Signal<float> ramp (numChannels, length);
-    float* first = ramp.getWritePointer (0);
-    primitives::tone (first, length, half, 0.5f / static_cast<float> (length), static_cast<float> (M_PI));
-    primitives::addConstant (first, start + half, first, length);
-
+    fillFadeRamp (ramp.getWritePointer (0), start, length, end);
     for (int channel = 1; channel < numChannels; ++channel)
         primitives::copy (ramp.getReadPointer (0), ramp.getWritePointer (channel), length);
     return ramp;
+}
+
+void fillFadeRamp (float* destination, float start, int length, float end) noexcept
+{
+    if (length < 1)
+        return;
+
+    // r = (start + half) + half · cos (π n / length + π), with half = (end − start) / 2.
+    const float half = (end - start) * 0.5f;
+    primitives::tone (destination, length, half, 0.5f / static_cast<float> (length), static_cast<float> (M_PI));
+    primitives::addConstant (destination, start + half, destination, length);
 }
 
 Signal<float> makeHannWindow (int length)

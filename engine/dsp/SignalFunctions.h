@@ -37,6 +37,9 @@ Signal<float> duplicateFirstChannel (const Signal<float>& x, int count);
     or channel count below 1. */
 Signal<float> makeFadeRamp (int numChannels, float start, int length, float end);
 
+/** The same ramp written into one channel of the caller's (length samples); allocates nothing. */
+void fillFadeRamp (float* destination, float start, int length, float end) noexcept;
+
 /** One channel: w[i] = 0.5 − 0.5 cos (2π (i + 0.5) / length), symmetric about its centre with no zero
     end points; computed in double precision. Empty for a length below 1. */
 Signal<float> makeHannWindow (int length);

@@ -1,11 +1,26 @@
 #include "engine/dsp/SignalRecycler.h"
 
+#include <algorithm>
+
 namespace vexo::audio
 {
+void SignalRecycler::reserve (int numChannels, int numSamples)
+{
+    for (auto& signal : kept)
+    {
+        // One still held elsewhere keeps its place: next passes it over until it is let go.
+        const bool largeEnough = signal.storage != nullptr && signal.storage->numChannels >= numChannels
+                                 && signal.storage->numSamples >= numSamples;
+        if (! largeEnough)
+            signal = Signal<float> (std::max (numChannels, 0), std::max (numSamples, 0));
+    }
+}
+
 Signal<float>& SignalRecycler::next (int numChannels, int numSamples)
 {
-    // Oldest first: those are the likeliest to have been let go.
-    for (int age = 1; age <= capacity; ++age)
+    // The newest first, whose samples are still in the cache when its receiver let go at once; then the oldest,
+    // the likeliest to have been let go by a receiver that keeps its block a while.
+    for (int age = 0; age < capacity; ++age)
     {
         const int index = (newest + age) % capacity;
         Signal<float>& candidate = kept[static_cast<size_t> (index)];

@@ -14,12 +14,16 @@ class SignalRecycler
 {
 public:
     /** How many handed-out signals are kept. */
-    static constexpr int capacity = 4;
+    static constexpr int capacity = 3;
 
     /** A signal of this shape that no one else shares (samples undefined): a kept one whose other
         holders have let go, its storage reused when large enough, else new storage in place of the
         oldest kept one. The reference stays valid until the next call. */
     Signal<float>& next (int numChannels, int numSamples);
+
+    /** Gives every kept signal storage for at least this shape, so that the first blocks allocate nothing
+        either. */
+    void reserve (int numChannels, int numSamples);
 
 private:
     std::array<Signal<float>, capacity> kept;

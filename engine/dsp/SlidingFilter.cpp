@@ -78,8 +78,7 @@ void SlidingFilter<T>::Window::setWidth (int newWidth)
 {
     // What the window holds now: the last `width` samples seen (fewer after a reset), oldest first.
     const int fromPrevious = hasPrevious ? std::max (width - filled, 0) : 0;
-    std::vector<T> kept;
-    kept.reserve (static_cast<size_t> (fromPrevious + filled));
+    kept.clear();
     kept.insert (kept.end(), previousSegment.end() - fromPrevious, previousSegment.end());
     kept.insert (kept.end(), segment.begin(), segment.begin() + filled);
 
@@ -95,8 +94,17 @@ void SlidingFilter<T>::Window::setWidth (int newWidth)
     head = identity<T, keepsMinimum>();
 
     // Replayed into the new segments; with nothing older behind them they expire by the new width.
-    std::vector<T> discarded (kept.size());
-    filter<keepsMinimum> (kept.data(), discarded.data(), static_cast<int> (kept.size()));
+    replayed.resize (kept.size());
+    filter<keepsMinimum> (kept.data(), replayed.data(), static_cast<int> (kept.size()));
+}
+
+template <typename T>
+void SlidingFilter<T>::Window::reserve (int maximumWidth)
+{
+    const auto size = static_cast<size_t> (std::max (maximumWidth, 1));
+    for (auto* samples : { &segment, &previousSegment, &kept, &replayed })
+        samples->reserve (size);
+    previousTail.reserve (size + 1);
 }
 
 template <typename T>
@@ -226,6 +234,15 @@ void SlidingFilter<T>::filterChannels (const Signal<T>& source, Signal<T>& outpu
             window.template setWidth<keepsMinimum> (width);
         window.template filter<keepsMinimum> (source.getReadPointer (channel), output.getWritePointer (channel), source.numSamples);
     }
+}
+
+template <typename T>
+void SlidingFilter<T>::reserve (int channels, int maximumWindowLength)
+{
+    if (windows.size() < static_cast<size_t> (std::max (channels, 0)))
+        windows.resize (static_cast<size_t> (channels));
+    for (auto& window : windows)
+        window.reserve (maximumWindowLength);
 }
 
 template <typename T>

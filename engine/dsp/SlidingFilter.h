@@ -34,6 +34,10 @@ public:
         stay. */
     void reset() noexcept;
 
+    /** Makes room for numChannels channels and windows up to maximumWindowLength: within them neither a block
+        nor a change of the window allocates. */
+    void reserve (int numChannels, int maximumWindowLength);
+
     int numChannels = 0;
     /** Window length W in samples, written by the owner. */
     int windowLength = 0;
@@ -62,6 +66,9 @@ private:
         template <bool keepsMinimum>
         void filter (const T* source, T* destination, int n) noexcept;
 
+        /** Room for widths up to maximumWidth. */
+        void reserve (int maximumWidth);
+
         int width = 0;
 
     private:
@@ -71,6 +78,8 @@ private:
         std::vector<T> segment;         // raw samples of the segment being filled
         std::vector<T> previousSegment; // raw samples of the one before (for a change of width)
         std::vector<T> previousTail;    // extremum from each sample of the previous segment to its end
+        std::vector<T> kept;            // what the window held, while setWidth replays it
+        std::vector<T> replayed;        // the replay's output, not used
         int filled = 0;                 // samples in the current segment
         bool hasPrevious = false;
         T head {};                      // extremum of the current segment so far

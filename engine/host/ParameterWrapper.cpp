@@ -1,45 +1,16 @@
 #include "engine/host/ParameterWrapper.h"
 
+#include "engine/audio/ParameterTextReader.h"
 #include "engine/audio/RoundToNearest.h"
 #include "engine/core/Utf8Text.h"
 
-#include <charconv>
 #include <cmath>
-#include <optional>
 
 namespace vexo
 {
 namespace
 {
 constexpr int logarithmicScale = 1;
-
-// Beyond this many steps a discrete parameter is read as a number only.
-constexpr int maximumStepsToMatch = 1024;
-
-/** Reads a number as a user types or a host shows it: surrounding blanks, an optional unit after it
-    (any letter case), a decimal point or a lone decimal comma. Independent of the process locale, which
-    a host may have set to one with a decimal comma. Nothing else may follow the number. */
-std::optional<float> readNumber (juce::String text, const juce::String& unit)
-{
-    text = text.trim();
-    if (unit.isNotEmpty() && text.endsWithIgnoreCase (unit))
-        text = text.dropLastCharacters (unit.length()).trimEnd();
-    if (! text.containsChar ('.') && text.indexOfChar (',') == text.lastIndexOfChar (','))
-        text = text.replaceCharacter (',', '.');
-    text = text.replaceCharacter (juce::juce_wchar (0x2212), '-'); // typographic minus
-
-    const auto utf8 = text.toStdString();
-    const char* begin = utf8.data();
-    const char* const end = begin + utf8.size();
-    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
-        ++begin; // from_chars takes no plus sign
-
-    float value = 0.0f;
-    const auto [stop, error] = std::from_chars (begin, end, value, std::chars_format::general);
-    if (begin == end || error != std::errc() || stop != end || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
 } // namespace
 
 ParameterWrapper::ParameterWrapper (std::shared_ptr<audio::BaseAudioProcessor> processorToWrap, int index)
@@ -128,22 +99,14 @@ juce::String ParameterWrapper::getText (float normalisedValue, int maximumString
 juce::String ParameterWrapper::textOfValue (float value, int maximumStringLength) const
 {
     // A parameter without a unit would show a trailing blank ("4 ") in the host.
-    const auto text = Utf8Text::toJuceString (processor->getParameterText (parameterIndex, value)).trimEnd();
+    const auto text = audio::ParameterTextReader::textOfValue (*processor, parameterIndex, value);
     return maximumStringLength > 0 ? text.substring (0, maximumStringLength) : text;
 }
 
 float ParameterWrapper::getValueForText (const juce::String& text) const
 {
-    const auto typed = text.trim();
-
-    // The words a switch or choice shows ("On", "Off") and any other text of a step read back to that step.
-    if (info.isDiscrete && info.max - info.min < static_cast<float> (maximumStepsToMatch))
-        for (auto step = info.min; step <= info.max; step += 1.0f)
-            if (textOfValue (step, 0).equalsIgnoreCase (typed))
-                return toNormalised (step);
-
-    if (const auto number = readNumber (typed, getLabel()))
-        return toNormalised (juce::jlimit (info.min, info.max, *number));
+    if (const auto value = audio::ParameterTextReader (*processor, parameterIndex).read (text))
+        return toNormalised (*value);
 
     // A text that means nothing leaves the value as it is (the host has no way to hear of a refusal).
     return getValue();
@@ -161,26 +124,42 @@ bool ParameterWrapper::isMetaParameter() const
 
 void ParameterWrapper::parameterValueChanged (int index, float value, const void* sender)
 {
-    // Only edits bracketed by a gesture (editor, presets) are user edits the host should record.
-    const void* const processorAsSender = processor.get();
-    if (index == parameterIndex && sender != this && sender != processorAsSender && gestureActive.load (std::memory_order_relaxed))
+    // The host's own change is never sent back to it.
+    if (index != parameterIndex || sender == this)
+        return;
+
+    // Inside the gesture of an editor control or a preset load the value joins that gesture; any other change
+    // (a value box, a linked control, a restored snapshot) is a gesture of its own, so that the host shows it
+    // and can record it.
+    if (openGestures.load() > 0)
+    {
         setValueNotifyingHost (toNormalised (value));
+        return;
+    }
+
+    beginChangeGesture();
+    setValueNotifyingHost (toNormalised (value));
+    endChangeGesture();
 }
 
 void ParameterWrapper::parameterGestureBegan (int index)
 {
-    if (index != parameterIndex)
-        return;
-    beginChangeGesture();
-    gestureActive.store (true, std::memory_order_relaxed);
+    // Nested gestures (a preset load while a control holds one) reach the host as the outer one alone.
+    if (index == parameterIndex && openGestures.fetch_add (1) == 0)
+        beginChangeGesture();
 }
 
 void ParameterWrapper::parameterGestureEnded (int index)
 {
     if (index != parameterIndex)
         return;
-    endChangeGesture();
-    gestureActive.store (false, std::memory_order_relaxed);
+
+    auto open = openGestures.load();
+    while (open > 0 && ! openGestures.compare_exchange_weak (open, open - 1))
+    {
+    }
+    if (open == 1)
+        endChangeGesture();
 }
 
 void ParameterWrapper::channelLayoutsChanged (const audio::ChannelLayout&, const audio::ChannelLayout&)

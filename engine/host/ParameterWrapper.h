@@ -11,9 +11,10 @@ namespace vexo
 {
 /**
     The host's view of one processor parameter: a normalised value between 0 and 1 with name, label,
-    texts and steps. Host changes go to the processor with this object as sender; processor-side
-    changes go to the host only while a gesture on this parameter is open and only when the host did
-    not make them, so the host never hears its own automation echoed back.
+    texts and steps. Host changes go to the processor with this object as sender and are never sent back;
+    every other change of the value reaches the host inside a gesture: the gesture an editor control or a
+    preset load opened, or else one of its own (begin, value, end), so that the host shows every change
+    and can record it as automation.
 
     Shares ownership of the processor, so the processor lives until the framework has deleted the
     adapter and every host parameter.
@@ -65,7 +66,8 @@ private:
     float rangeStart = 0.0f;
     float rangeEnd = 1.0f;
     audio::ParameterInfo info;
-    // Written by gestures on the message thread, read when any thread changes a value.
-    std::atomic<bool> gestureActive { false };
+    // Gestures open on this parameter: written by gestures on the message thread, read when any thread
+    // changes a value.
+    std::atomic<int> openGestures { 0 };
 };
 } // namespace vexo

@@ -75,6 +75,11 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
         LocalizationSetup::setupLocalization (*propertiesFile, processor->getName(), *processor);
 
         processor->addListener (this);
+        if (auto* manager = asSettingsManager (*processor))
+        {
+            manager->addListener (this);
+            programKnownToHost = manager->getCurrentPresetIndex();
+        }
 
         for (int index = 0; index < processor->getNumParameters(); ++index)
         {
@@ -86,11 +91,14 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
         }
 
         loadProcessorSettings();
+        startTimer (latencyReportIntervalMs);
     }
     catch (...)
     {
         // No destructor runs for a half-built adapter: undo what would outlive it.
         processor->removeListener (this);
+        if (auto* manager = asSettingsManager (*processor))
+            manager->removeListener (this);
         if (--numInstances == 0)
             releaseSharedTheme();
         throw;
@@ -103,6 +111,8 @@ ProcessorWrapper::~ProcessorWrapper()
     saveProcessorSettings();
     // The processor outlives this adapter while the framework still holds host parameters.
     processor->removeListener (this);
+    if (auto* manager = asSettingsManager (*processor))
+        manager->removeListener (this);
 
     if (--numInstances == 0)
         releaseSharedTheme();
@@ -187,6 +197,7 @@ juce::pointer_sized_int ProcessorWrapper::handleVstManufacturerSpecific (juce::i
 void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     processor->setMaximumBlockSize (maximumExpectedSamplesPerBlock);
+    preparedBlockSize = maximumExpectedSamplesPerBlock;
 
     const auto input = toChannelLayout (getChannelLayoutOfBus (true, 0), sampleRate);
     const auto output = toChannelLayout (getChannelLayoutOfBus (false, 0), sampleRate);
@@ -214,8 +225,23 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
     latencyQueues.resize (static_cast<size_t> (getBusCount (false)));
     inputSignals.resize (static_cast<size_t> (getBusCount (true)));
     outputSignals.reserve (static_cast<size_t> (getBusCount (false)));
+    reserveForBlocksOf (juce::jmax (1, maximumExpectedSamplesPerBlock));
     if (filterLatency > 0)
         primeLatencyQueues();
+}
+
+void ProcessorWrapper::reserveForBlocksOf (int samplesPerBlock)
+{
+    // Room for a block of every input bus, for the longest filter latency any setting reports with a block's
+    // output behind it (whose length may vary by a few samples), and for a block of the main output.
+    for (int bus = 0; bus < getBusCount (true); ++bus)
+        inputSignals[static_cast<size_t> (bus)].setSize (getChannelCountOfBus (true, bus), samplesPerBlock);
+    const int outputChannels = getMainOutputChannelCount();
+    const int longestFilterLatency = juce::jmax (0, processor->getMaximumLatencyInfo().filterLatency);
+    for (auto& queue : latencyQueues)
+        queue.reserve (outputChannels, longestFilterLatency + 2 * samplesPerBlock + 16);
+    delayedOutput.setSize (outputChannels, samplesPerBlock);
+    paddedOutput.setSize (outputChannels, samplesPerBlock);
 }
 
 void ProcessorWrapper::releaseResources()
@@ -234,7 +260,25 @@ void ProcessorWrapper::reset()
 void ProcessorWrapper::reportLatency (int newTotalLatency)
 {
     totalLatency = newTotalLatency;
-    setLatencySamples (newTotalLatency);
+
+    // Telling the host goes through the framework's message posting, which allocates: from the audio thread
+    // the change waits for the timer on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        latencyToReport = -1;
+        setLatencySamples (newTotalLatency);
+    }
+    else
+    {
+        latencyToReport = newTotalLatency;
+    }
+}
+
+void ProcessorWrapper::timerCallback()
+{
+    const int latency = latencyToReport.exchange (-1);
+    if (latency >= 0)
+        setLatencySamples (latency);
 }
 
 int ProcessorWrapper::getMainOutputChannelCount() const
@@ -250,9 +294,8 @@ void ProcessorWrapper::clearLatencyQueues()
 
 void ProcessorWrapper::primeLatencyQueues()
 {
-    const audio::Signal<float> silence (getMainOutputChannelCount(), filterLatency, 0.0f);
     for (auto& queue : latencyQueues)
-        queue.push (silence);
+        queue.pushSilence (getMainOutputChannelCount(), filterLatency);
 }
 
 void ProcessorWrapper::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -292,7 +335,6 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
         return;
 
     const int numInputBuses = getBusCount (true);
-    const int numOutputBuses = getBusCount (false);
     const int mainInputChannels = numInputBuses > 0 ? getChannelCountOfBus (true, 0) : 0;
 
     const auto latency = processor->getLatencyInfo();
@@ -314,6 +356,18 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
+    // A host that sends more samples than it announced gets them processed in pieces of the announced size, for
+    // which every working buffer was made: the same output, and no allocation on its audio thread.
+    const int piece = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
+    for (int start = 0; start < numSamples; start += piece)
+        processSamples (buffer, start, juce::jmin (piece, numSamples - start), bypassed);
+}
+
+void ProcessorWrapper::processSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool bypassed)
+{
+    const int numInputBuses = getBusCount (true);
+    const int numOutputBuses = getBusCount (false);
+
     // A host may hand over fewer channels than its buses claim: missing channels read as silence
     // and are not written.
     const int bufferChannels = buffer.getNumChannels();
@@ -330,7 +384,7 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
             auto* destination = signal.getWritePointer (channel);
             const int hostChannel = firstChannel + channel;
             if (hostChannel < bufferChannels)
-                std::copy_n (buffer.getReadPointer (hostChannel), numSamples, destination);
+                std::copy_n (buffer.getReadPointer (hostChannel, startSample), numSamples, destination);
             else
                 std::fill_n (destination, numSamples, 0.0f);
         }
@@ -362,8 +416,10 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
         }
         else if (! output.isEmpty() && output.numSamples < numSamples)
         {
-            result = audio::Signal<float> (output.numChannels, numSamples, 0.0f);
-            result.copyFrom (0, output);
+            paddedOutput.setSizeForOverwrite (output.numChannels, numSamples);
+            paddedOutput.clear();
+            paddedOutput.copyFrom (0, output);
+            result = paddedOutput;
         }
         else
         {
@@ -375,7 +431,7 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
         const bool hasData = ! result.isEmpty() && result.numChannels > 0;
         for (int channel = 0; channel < busChannels && firstChannel + channel < bufferChannels; ++channel)
         {
-            auto* destination = buffer.getWritePointer (firstChannel + channel);
+            auto* destination = buffer.getWritePointer (firstChannel + channel, startSample);
             if (! hasData)
             {
                 std::fill_n (destination, numSamples, 0.0f);
@@ -534,7 +590,26 @@ void ProcessorWrapper::setCurrentProgram (int index)
     if (HostStateChunk::isWithinProgramChangeGuard (juce::Time::getMillisecondCounter(), lastStateRestoreTime))
         return;
     if (auto* manager = asSettingsManager (*processor))
+    {
+        const juce::ScopedValueSetter<bool> selecting (hostSelectsProgram, true);
         manager->setCurrentPreset (index);
+        programKnownToHost = manager->getCurrentPresetIndex();
+    }
+}
+
+void ProcessorWrapper::presetChanged (const juce::String&)
+{
+    auto* manager = asSettingsManager (*processor);
+    if (manager == nullptr || hostSelectsProgram)
+        return;
+
+    // Only a preset of the program list moves the host's program; a loaded file or a restored name leaves it.
+    const auto program = manager->getCurrentPresetIndex();
+    if (program == programKnownToHost || ! juce::isPositiveAndBelow (program, manager->getNumPresets()))
+        return;
+
+    programKnownToHost = program;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String ProcessorWrapper::getProgramName (int index)

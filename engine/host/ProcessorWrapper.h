@@ -2,10 +2,12 @@
 
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/dsp/SignalQueue.h"
+#include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -29,11 +31,14 @@ struct SettingsKey;
     the host's program list to the preset manager).
 
     Takes no lock of its own: the latency queues and fields are touched by prepareToPlay, reset and
-    the processing callback, which the host never runs at the same time.
+    the processing callback, which the host never runs at the same time. A latency change that a block
+    finds is handed to the host by a timer on the message thread, so the audio thread posts no message.
 */
 class ProcessorWrapper : public juce::AudioProcessor,
                          public audio::BaseAudioProcessor::Listener,
-                         public juce::VSTCallbackHandler
+                         public ProcessorSettingsManager::Listener,
+                         public juce::VSTCallbackHandler,
+                         private juce::Timer
 {
 public:
     /** The framework keeps its bus description protected; the factory and tests build one. */
@@ -85,6 +90,10 @@ public:
     // audio::BaseAudioProcessor::Listener
     void parameterInfoChanged (int index) override;
 
+    /** A preset chosen in the editor moves the host's current program to it (a VST3 host keeps the program it
+        last heard of); a program the host selected itself is not announced back. */
+    void presetChanged (const juce::String& presetName) override;
+
     // juce::VSTCallbackHandler
     juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value, void* ptr,
                                                   float opt) override;
@@ -125,9 +134,15 @@ public:
 private:
     void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processBlockUnguarded (juce::AudioBuffer<float>& buffer, bool bypassed);
+    /** One piece of a block, no longer than the prepared block size: the buses' samples from startSample on. */
+    void processSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool bypassed);
+    /** Makes the working signals and queues large enough for blocks of samplesPerBlock at any processor setting. */
+    void reserveForBlocksOf (int samplesPerBlock);
     void primeLatencyQueues();
     void clearLatencyQueues();
+    /** Stores the latency and tells the host: at once on the message thread, else through the timer. */
     void reportLatency (int newTotalLatency);
+    void timerCallback() override;
     int getMainOutputChannelCount() const;
     /** Deletes the shared theme, stops JUCE using it as the default look-and-feel and drops the typefaces
         JUCE cached through it. */
@@ -144,6 +159,12 @@ private:
     std::uint32_t lastStateRestoreTime = 0;
     std::int32_t filterLatency = 0;
     std::int32_t totalLatency = 0;
+    /** A latency the audio thread found and the timer has not told the host yet; -1 for none. */
+    std::atomic<int> latencyToReport { -1 };
+    static constexpr int latencyReportIntervalMs = 20;
+    // The program the host last heard of, and whether the host is selecting one now (message thread).
+    int programKnownToHost = 0;
+    bool hostSelectsProgram = false;
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     std::vector<audio::SignalQueue> latencyQueues;
     std::map<int, ParameterWrapper*> parameterWrappers;
@@ -152,6 +173,9 @@ private:
     std::vector<audio::Signal<float>> inputSignals;
     std::vector<audio::Signal<float>> outputSignals;
     audio::Signal<float> delayedOutput; // what a latency queue gives back for one block
+    audio::Signal<float> paddedOutput;  // a short output padded to the block's length
+    /** The block size announced in prepareToPlay; longer blocks are processed in pieces of it. */
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorWrapper)
 };

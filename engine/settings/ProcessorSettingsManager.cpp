@@ -245,7 +245,11 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& preset)
     if (customData != nullptr && ! readCustomDataEntries (*customData, customDataEntries))
         return false;
 
-    resetToDefaults();
+    // Every parameter goes straight to the preset's value, or to its default where the preset names none: one
+    // host gesture each, never a detour through the default that the audio (and the host's automation) would see.
+    applyParameterValues (readParameterSettings (*parameterSettings));
+    if (auto* target = customDataOf (processor))
+        target->setCustomData ({});
 
     if (handlePresetXml (preset))
     {
@@ -256,7 +260,6 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& preset)
     if (const auto presetName = parameterSettings->getStringAttribute (presetNameAttribute); presetName.isNotEmpty())
         setCurrentPresetName (presetName);
 
-    applyParameterSettings (*parameterSettings);
     processor->notifyStateRestored();
 
     if (auto* target = customDataOf (processor); target != nullptr && customData != nullptr)
@@ -265,8 +268,12 @@ bool ProcessorSettingsManager::applyPresetXml (const juce::XmlElement& preset)
     return true;
 }
 
-void ProcessorSettingsManager::applyParameterSettings (const juce::XmlElement& parameterSettings)
+std::vector<float> ProcessorSettingsManager::readParameterSettings (const juce::XmlElement& parameterSettings)
 {
+    std::vector<float> values;
+    for (int index = 0; index < processor->getNumParameters(); ++index)
+        values.push_back (processor->hasParameter (index) ? processor->getParameterInfo (index).defaultValue : 0.0f);
+
     for (const auto* parameter : parameterSettings.getChildIterator())
     {
         if (! parameter->hasAttribute (idAttribute))
@@ -277,14 +284,25 @@ void ProcessorSettingsManager::applyParameterSettings (const juce::XmlElement& p
         if (index < 0 || ! processor->hasParameter (index))
             continue;
 
-        // A value that names no number ("nan", or thousands of digits) keeps the parameter at its default.
+        // A value that names no number ("nan", or thousands of digits) keeps the parameter at its default; a
+        // parameter without a value is set to 0, as a preset of an earlier version meant.
         double value = 0.0;
         if (parameter->hasAttribute (valueAttribute)
             && ! PresetDocument::parseNumber (parameter->getStringAttribute (valueAttribute), value))
             continue;
 
-        processor->setParameterValueAsGesture (index, PresetDocument::toFloat (value));
+        values[static_cast<size_t> (index)] = PresetDocument::toFloat (value);
     }
+
+    return values;
+}
+
+void ProcessorSettingsManager::applyParameterValues (const std::vector<float>& values)
+{
+    // A parameter the preset leaves as it is gets no gesture: the host would take it for a touch of the control.
+    for (int index = 0; index < static_cast<int> (values.size()); ++index)
+        if (processor->hasParameter (index) && processor->getParameterValue (index) != values[static_cast<size_t> (index)])
+            processor->setParameterValueAsGesture (index, values[static_cast<size_t> (index)]);
 }
 
 std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createCustomDataXml()
@@ -396,6 +414,7 @@ bool ProcessorSettingsManager::restoreSnapshot (std::shared_ptr<files::MemoryStr
         return false;
 
     stream->setPosition (0);
+    const auto valuesBefore = currentParameterValues();
 
     // The state is checked whole before any of it is applied.
     if (! processor->readState (stream))
@@ -420,7 +439,22 @@ bool ProcessorSettingsManager::restoreSnapshot (std::shared_ptr<files::MemoryStr
             stream->setPosition (trailerStart);
     }
 
+    // The state was applied without notification; these are the user's edits (undo, redo, A/B), which the host
+    // must hear of, one gesture for each parameter that changed.
+    const auto valuesAfter = currentParameterValues();
+    for (size_t index = 0; index < valuesAfter.size(); ++index)
+        if (valuesAfter[index] != valuesBefore[index])
+            processor->announceParameterValue (static_cast<int> (index));
+
     return true;
+}
+
+std::vector<float> ProcessorSettingsManager::currentParameterValues() const
+{
+    std::vector<float> values;
+    for (int index = 0; index < processor->getNumParameters(); ++index)
+        values.push_back (processor->hasParameter (index) ? processor->getParameterValue (index) : 0.0f);
+    return values;
 }
 
 std::shared_ptr<files::MemoryStream> ProcessorSettingsManager::makeSnapshot()
@@ -463,6 +497,7 @@ void ProcessorSettingsManager::switchABSettings()
     auto current = makeSnapshot();
     restoreSnapshot (alternateSnapshot);
     alternateSnapshot = current;
+    settingsBShown = ! settingsBShown;
 }
 
 void ProcessorSettingsManager::copyABSettings()

@@ -154,8 +154,11 @@ public:
     bool canUndo() const noexcept { return ! undoStates.empty(); }
     bool canRedo() const noexcept { return ! redoStates.empty(); }
 
-    /** The current and the stored alternate state change places. */
+    /** The current and the stored alternate state change places; the slot shown changes from A to B or back. */
     void switchABSettings();
+
+    /** Whether the settings shown are slot B (the other slot is stored as the alternate); A at start-up. */
+    bool isSettingsBShown() const noexcept { return settingsBShown; }
 
     /** The stored alternate becomes a copy of the current state. */
     void copyABSettings();
@@ -166,7 +169,10 @@ private:
                          std::list<std::shared_ptr<vexo::files::MemoryStream>>& saveCurrentTo);
     void notifyPresetChanged();
     bool isAcceptedProcessorId (const juce::String& text) const;
-    void applyParameterSettings (const juce::XmlElement& parameterSettings);
+    /** Each parameter's value in a preset's "ParameterSettings", its default where the preset names none. */
+    std::vector<float> readParameterSettings (const juce::XmlElement& parameterSettings);
+    void applyParameterValues (const std::vector<float>& values);
+    std::vector<float> currentParameterValues() const;
     static bool readCustomDataEntries (const juce::XmlElement& customData, std::vector<audio::CustomDataEntry>& entries);
 
     audio::BaseAudioProcessor* processor = nullptr;
@@ -182,5 +188,6 @@ private:
     juce::File factoryPresetFolder, userPresetFolder;
     juce::ValueTree presetTree { "Root" };
     int resetPresetIndex = 0;
+    bool settingsBShown = false;
 };
 } // namespace vexo

@@ -1,4 +1,5 @@
 #include "engine/dsp/SignalQueue.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,17 +52,9 @@ TEST_F (SignalQueueWithThreeBlocks, PopsAcrossBlocks)
     expectRun (popped, 0);
 
     EXPECT_EQ (queue.total, 60);
-    EXPECT_EQ (queue.blocks.size(), 2u);
-    EXPECT_EQ (queue.blocks.front().numSamples, 50);
-    EXPECT_EQ (queue.frontOffset, 20);
-
-    // Exactly the rest of the first block: it goes and the offset restarts.
     expectRun (queue.pop (30), 120);
-    EXPECT_EQ (queue.blocks.size(), 1u);
-    EXPECT_EQ (queue.frontOffset, 0);
     expectRun (queue.pop (30), 150);
     EXPECT_EQ (queue.total, 0);
-    EXPECT_TRUE (queue.blocks.empty());
 }
 
 TEST_F (SignalQueueWithThreeBlocks, PopIntoAnExistingSignalFillsItsShape)
@@ -80,7 +73,6 @@ TEST_F (SignalQueueWithThreeBlocks, ReadCopiesWithoutRemoving)
     auto peek = queue.read (100);
     expectRun (peek, 10);
     EXPECT_EQ (queue.total, 170);
-    EXPECT_EQ (queue.frontOffset, 10);
 
     peek.multiplyBy (0.0f);
     expectRun (queue.pop (170), 10);
@@ -90,13 +82,10 @@ TEST_F (SignalQueueWithThreeBlocks, DiscardDropsFromTheFrontAndEmptyingKeepsTheC
 {
     queue.discard (130);
     EXPECT_EQ (queue.total, 50);
-    EXPECT_EQ (queue.frontOffset, 30);
     expectRun (queue.read (50), 130);
 
     queue.discard (500);
     EXPECT_EQ (queue.total, 0);
-    EXPECT_EQ (queue.frontOffset, 0);
-    EXPECT_TRUE (queue.blocks.empty());
     EXPECT_EQ (queue.numChannels, 2);
 
     // Another channel count now clears and takes over.
@@ -111,8 +100,6 @@ TEST_F (SignalQueueWithThreeBlocks, ABlockWithAnotherChannelCountReplacesTheQueu
     queue.push (makeRun (3, 40, 0));
     EXPECT_EQ (queue.numChannels, 3);
     EXPECT_EQ (queue.total, 40);
-    EXPECT_EQ (queue.blocks.size(), 1u);
-    EXPECT_EQ (queue.frontOffset, 0);
     expectRun (queue.pop (40), 0);
 }
 
@@ -129,20 +116,64 @@ TEST (SignalQueue, EmptyBlocksAndAnUnsetChannelCountChangeNothing)
     queue.push (makeRun (2, 5, 0));
     queue.clear();
     EXPECT_EQ (queue.numChannels, -1);
-    EXPECT_TRUE (queue.blocks.empty());
+    EXPECT_EQ (queue.total, 0);
     queue.push (makeRun (1, 5, 0));
     EXPECT_EQ (queue.numChannels, 1);
 }
 
-TEST (SignalQueue, PushSharesTheBlockAndLaterWritesToItDoNotReachTheQueue)
+TEST (SignalQueue, PushCopiesTheBlockSoItsProducerMayReuseIt)
 {
     SignalQueue queue;
     auto block = makeRun (1, 8, 0);
     queue.push (block);
-    EXPECT_EQ (queue.blocks.front().storage, block.storage);
+    EXPECT_EQ (block.storage.use_count(), 1);
 
-    block.multiplyBy (-1.0f);
+    block.getWritePointer (0)[0] = -1.0f;
     expectRun (queue.pop (8), 0);
+}
+
+// A filter reads the queued samples in place: they lie in one run per channel whatever the queue went through,
+// and a queue with room reserved takes any stream of blocks, however short, without allocating.
+TEST (SignalQueue, QueuedSamplesStayInOneRunAndReservedRoomIsEnough)
+{
+    SignalQueue queue;
+    queue.reserve (2, 100);
+    const int capacity = queue.getCapacity();
+    float next = 0.0f, expected = 0.0f;
+    long allocations = 0;
+    for (int round = 0; round < 500; ++round)
+    {
+        const int size = 1 + (round * 7) % 23;
+        const auto block = makeRun (2, size, next);
+        next += static_cast<float> (size);
+        {
+            const vexo::testing::ScopedAllocationCounter counter;
+            queue.push (block);
+            // Keep between 60 and 100 queued, taking them off the front in pieces.
+            if (queue.total > 60)
+            {
+                const int taken = static_cast<int> (queue.total) - 60 + round % 3;
+                expected += static_cast<float> (taken);
+                queue.discard (taken);
+            }
+            allocations += counter.count();
+        }
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < queue.total; ++i)
+                ASSERT_EQ (queue.getReadPointer (channel)[i], expected + static_cast<float> (i + 1000 * channel))
+                    << "round " << round;
+    }
+    if (vexo::testing::ScopedAllocationCounter::isAvailable())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+    EXPECT_EQ (queue.getCapacity(), capacity);
+
+    // Beyond the reserved room the queue grows and keeps what it holds.
+    queue.pushSilence (2, capacity);
+    EXPECT_GT (queue.getCapacity(), capacity);
+    EXPECT_EQ (queue.getReadPointer (0)[0], expected);
+    EXPECT_EQ (queue.getReadPointer (1)[static_cast<int> (queue.total) - 1], 0.0f);
 }
 
 TEST (SignalQueue, TakingMoreThanIsQueuedGivesSilenceForTheMissingPart)

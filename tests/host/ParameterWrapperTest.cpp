@@ -94,7 +94,7 @@ TEST_F (ParameterWrapperTest, HostChangesReachTheProcessorAndAreNotEchoed)
     output->removeListener (&host);
 }
 
-TEST_F (ParameterWrapperTest, GestureEditsReachTheHostInsideTheirGestureOnly)
+TEST_F (ParameterWrapperTest, EveryChangeNotFromTheHostReachesItInsideAGesture)
 {
     auto output = wrap (TestProcessor::outputLevelIndex);
     auto attack = wrap (TestProcessor::attackTimeIndex);
@@ -110,12 +110,24 @@ TEST_F (ParameterWrapperTest, GestureEditsReachTheHostInsideTheirGestureOnly)
     EXPECT_TRUE (attackHost.values.empty());
     EXPECT_TRUE (attackHost.gestures.empty());
 
-    // Outside a gesture, or sent by the processor itself, nothing reaches the host.
-    processor->setParameterValue (TestProcessor::outputLevelIndex, -4.0f, nullptr, true);
+    // Outside a gesture, whoever sent it but the host: a gesture of its own.
     const void* processorAsSender = static_cast<vexo::audio::BaseAudioProcessor*> (processor.get());
+    for (const void* sender : { static_cast<const void*> (nullptr), processorAsSender })
+    {
+        outputHost = {};
+        processor->setParameterValue (TestProcessor::outputLevelIndex, sender == nullptr ? -4.0f : -2.0f, sender, true);
+        EXPECT_EQ (outputHost.gestures, (std::vector<bool> { true, false }));
+        ASSERT_EQ (outputHost.values.size(), 1u);
+    }
+
+    // Gestures opened twice on one parameter (a control's and a preset load's) are one host gesture.
+    outputHost = {};
     output->parameterGestureBegan (TestProcessor::outputLevelIndex);
-    processor->setParameterValue (TestProcessor::outputLevelIndex, -2.0f, processorAsSender, true);
+    processor->setParameterValueAsGesture (TestProcessor::outputLevelIndex, -1.0f);
+    EXPECT_EQ (outputHost.gestures, (std::vector<bool> { true }));
     output->parameterGestureEnded (TestProcessor::outputLevelIndex);
+    output->parameterGestureEnded (TestProcessor::outputLevelIndex); // one end too many changes nothing
+    EXPECT_EQ (outputHost.gestures, (std::vector<bool> { true, false }));
     EXPECT_EQ (outputHost.values.size(), 1u);
 
     output->removeListener (&outputHost);

@@ -312,6 +312,30 @@ TEST_P (PluginModuleTest, OutputStaysWithinTheOutputLevelOrTheOversamplingOversh
     }
 }
 
+// Hosts do send more samples than they announced: the module neither overruns its buffers nor changes its output,
+// which it processes in pieces of the announced size. Pieces of another length than the announced blocks round a
+// few sums differently (as blocks of any other size do), by a millionth of full scale at most.
+TEST_P (PluginModuleTest, BlocksLongerThanAnnouncedGiveTheSameOutput)
+{
+    const auto input = vexo::harness::makeHotTestSignal (sampleRate, 1.0, 12.0f);
+    plugin->prepare();
+    const auto announcedBlocks = plugin->render (input, false);
+
+    for (int longer : { 513, 1024, 8192 })
+    {
+        plugin->setBlockSize (blockSize);
+        plugin->prepare();
+        plugin->setBlockSize (longer);
+        const auto output = plugin->render (input, false);
+        ASSERT_EQ (output.getNumChannels(), announcedBlocks.getNumChannels());
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (channel, i), announcedBlocks.getSample (channel, i), 2.0e-6f)
+                    << "blocks of " << longer << ", channel " << channel << ", sample " << i;
+    }
+    plugin->setBlockSize (blockSize);
+}
+
 TEST_P (PluginModuleTest, StateChunkRoundTripsValuesAndPresetName)
 {
     set (*plugin, "Input level", "6");

@@ -182,7 +182,7 @@ TEST_F (EditorFixture, TheOversamplingChoiceFollowsTheParameterWithoutRecordingA
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::oversamplingIndex), 4.0f);
 }
 
-TEST_F (EditorFixture, PickingAnOversamplingChoiceSetsTheParameterWithOneUndoStepAndNoGesture)
+TEST_F (EditorFixture, PickingAnOversamplingChoiceSetsTheParameterInOneGestureWithOneUndoStep)
 {
     limiter.setParameterValue (ZentilUI::oversamplingIndex, 1.0f, nullptr, true); // from the host: "Off"
     runMessages (30);
@@ -192,7 +192,7 @@ TEST_F (EditorFixture, PickingAnOversamplingChoiceSetsTheParameterWithOneUndoSte
     box.setSelectedItemIndex (2, juce::sendNotificationSync); // "4x", as the user picks it
 
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::oversamplingIndex), 4.0f);
-    EXPECT_TRUE (events.gestures.empty());
+    EXPECT_EQ (events.gestures, (std::vector<std::string> { "begin 7", "end 7" }));
     runMessages (30);
     EXPECT_EQ (box.getText(), "4x");
     EXPECT_EQ (setup.takeBackUndoSteps(), 1);
@@ -208,16 +208,24 @@ TEST_F (EditorFixture, ShiftLinksTheOutputLevelToTheInputLevel)
     };
 
     const float outputLevel = limiter.getParameterValue (ZentilUI::outputLevelIndex);
-    editor->getInputSlider().setValue (3.0, juce::sendNotificationSync);
+    {
+        const juce::Slider::ScopedDragNotification drag (editor->getInputSlider());
+        editor->getInputSlider().setValue (3.0, juce::sendNotificationSync);
+    }
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::inputLevelIndex), 3.0f);
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::outputLevelIndex), outputLevel);
 
+    // A Shift drag: the output level moves in one gesture of its own that ends with the drag.
+    ProcessorEvents events (limiter);
     {
         const ScopedModifiers shift (juce::ModifierKeys::shiftModifier);
+        const juce::Slider::ScopedDragNotification drag (editor->getInputSlider());
+        editor->getInputSlider().setValue (5.0, juce::sendNotificationSync);
         editor->getInputSlider().setValue (6.0, juce::sendNotificationSync);
     }
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::inputLevelIndex), 6.0f);
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::outputLevelIndex), -6.0f);
+    EXPECT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "begin 1", "end 0", "end 1" }));
     runMessages (30);
     EXPECT_EQ (editor->getOutputSlider().getValue(), -6.0);
 }
@@ -236,8 +244,26 @@ TEST_F (EditorFixture, AutoReleaseTogglesAsAGestureAndShowsTheStateThatComesBack
     runMessages (30);
     EXPECT_FALSE (button.getToggleState());
 
-    editor->buttonClicked (&button);
+    // One undo step, like every other edit: undo brings it back on.
+    EXPECT_EQ (setup.takeBackUndoSteps(), 1);
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::autoReleaseIndex), 1.0f);
+    runMessages (30);
+
+    editor->buttonClicked (&button);
+    EXPECT_EQ (limiter.getParameterValue (ZentilUI::autoReleaseIndex), 0.0f);
+}
+
+TEST_F (EditorFixture, ClosingDuringAShiftDragEndsBothGestures)
+{
+    ProcessorEvents events (limiter);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
+    editor->getInputSlider().startedDragging();
+    editor->getInputSlider().setValue (4.0, juce::sendNotificationSync);
+    juce::ModifierKeys::currentModifiers = {};
+    ASSERT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "begin 1" }));
+
+    editor.reset();
+    EXPECT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "begin 1", "end 1", "end 0" }));
 }
 
 TEST_F (EditorFixture, ADragStartRecordsAnUndoStep)

@@ -156,9 +156,9 @@ TEST_F (SettingsManagerTest, SavedFileLoadsBackWithItsNameAndFolder)
     EXPECT_EQ (product.names.names.joinIntoString ("|"), "Loud.master");
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), userFolder);
     EXPECT_EQ (product.events.restores, 1);
-    // A reset and a set per parameter, each a whole gesture.
-    EXPECT_EQ (product.events.gesturesBegun, 18);
-    EXPECT_EQ (product.events.gesturesEnded, 18);
+    // One whole gesture per parameter the preset changes, straight to its value.
+    EXPECT_EQ (product.events.gesturesBegun, 9);
+    EXPECT_EQ (product.events.gesturesEnded, 9);
 
     EXPECT_TRUE (product.loadPresetFile (file, "Shown name"));
     EXPECT_EQ (product.getCurrentPresetName(), "Shown name");
@@ -411,6 +411,38 @@ TEST_F (SettingsManagerTest, ABSwitchTradesPlacesAndStartsFromTheStartUpState)
     product.switchABSettings();
     EXPECT_EQ (product.values(), changedValues);
     EXPECT_FALSE (product.canUndo());
+}
+
+// Undo, redo and A/B restore states silently; each parameter they change is then told as an edit of its own,
+// so that a host hears of it.
+TEST_F (SettingsManagerTest, RestoredStepsTellEachChangedParameterAsAGestureAndTrackTheSlot)
+{
+    ObservedProduct product;
+    product.pushUndoState();
+    product.setValues (changedValues);
+    product.setParameterValue (0, otherValues[0], nullptr, false); // one parameter differs from changedValues
+    product.pushUndoState();
+    product.setValues (changedValues);
+
+    const auto count = [&] (auto&& step)
+    {
+        product.events = {};
+        step();
+        EXPECT_EQ (product.events.gesturesBegun, product.events.valueChanges);
+        EXPECT_EQ (product.events.gesturesEnded, product.events.valueChanges);
+        return product.events.valueChanges;
+    };
+
+    EXPECT_EQ (count ([&] { product.undo(); }), 1);
+    EXPECT_EQ (count ([&] { product.undo(); }), 9);
+    EXPECT_EQ (count ([&] { product.redo(); }), 9);
+
+    EXPECT_FALSE (product.isSettingsBShown());
+    EXPECT_EQ (count ([&] { product.switchABSettings(); }), 9);
+    EXPECT_TRUE (product.isSettingsBShown());
+    EXPECT_EQ (count ([&] { product.copyABSettings(); }), 0);
+    EXPECT_EQ (count ([&] { product.switchABSettings(); }), 0);
+    EXPECT_FALSE (product.isSettingsBShown());
 }
 
 TEST_F (SettingsManagerTest, DamagedSnapshotsChangeNothing)

@@ -11,13 +11,21 @@
 
 namespace
 {
-// Static TLS of the executable: reading it never allocates, so malloc may use it.
-thread_local long* activeCounter = nullptr;
+using Counts = vexo::testing::ScopedAllocationCounter::Counts;
+
+// Static TLS of the executable: reading it never allocates, so malloc and free may use it.
+thread_local Counts* activeCounts = nullptr;
 
 inline void noteAllocation() noexcept
 {
-    if (activeCounter != nullptr)
-        ++*activeCounter;
+    if (activeCounts != nullptr)
+        ++activeCounts->allocations;
+}
+
+inline void noteRelease (const void* block) noexcept
+{
+    if (activeCounts != nullptr && block != nullptr)
+        ++activeCounts->releases;
 }
 } // namespace
 
@@ -29,38 +37,39 @@ void* __libc_malloc (size_t size);
 void* __libc_calloc (size_t count, size_t size);
 void* __libc_realloc (void* block, size_t size);
 void* __libc_memalign (size_t alignment, size_t size);
+void __libc_free (void* block);
 
-void* malloc (size_t size)
+__attribute__ ((visibility ("default"))) void* malloc (size_t size)
 {
     noteAllocation();
     return __libc_malloc (size);
 }
 
-void* calloc (size_t count, size_t size)
+__attribute__ ((visibility ("default"))) void* calloc (size_t count, size_t size)
 {
     noteAllocation();
     return __libc_calloc (count, size);
 }
 
-void* realloc (void* block, size_t size)
+__attribute__ ((visibility ("default"))) void* realloc (void* block, size_t size)
 {
     noteAllocation();
     return __libc_realloc (block, size);
 }
 
-void* memalign (size_t alignment, size_t size)
+__attribute__ ((visibility ("default"))) void* memalign (size_t alignment, size_t size)
 {
     noteAllocation();
     return __libc_memalign (alignment, size);
 }
 
-void* aligned_alloc (size_t alignment, size_t size)
+__attribute__ ((visibility ("default"))) void* aligned_alloc (size_t alignment, size_t size)
 {
     noteAllocation();
     return __libc_memalign (alignment, size);
 }
 
-int posix_memalign (void** result, size_t alignment, size_t size)
+__attribute__ ((visibility ("default"))) int posix_memalign (void** result, size_t alignment, size_t size)
 {
     if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
         return EINVAL;
@@ -71,19 +80,25 @@ int posix_memalign (void** result, size_t alignment, size_t size)
     *result = block;
     return 0;
 }
+
+__attribute__ ((visibility ("default"))) void free (void* block)
+{
+    noteRelease (block);
+    __libc_free (block);
+}
 }
 #endif
 
 namespace vexo::testing
 {
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept : outer (activeCounter)
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept : outer (activeCounts)
 {
-    activeCounter = &allocations;
+    activeCounts = &counts;
 }
 
 ScopedAllocationCounter::~ScopedAllocationCounter()
 {
-    activeCounter = outer;
+    activeCounts = outer;
 }
 
 bool ScopedAllocationCounter::isAvailable() noexcept

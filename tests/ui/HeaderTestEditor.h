@@ -32,7 +32,10 @@ public:
         addAndMakeVisible (header);
         header.setProcessorUI (*this);
         setSize (initialWidth, initialHeight);
+        startListening();
     }
+
+    ~HeaderTestEditor() override { stopListening(); }
 
     void updateUI() override
     {

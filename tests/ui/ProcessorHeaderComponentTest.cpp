@@ -334,6 +334,22 @@ TEST_F (ProcessorHeaderTest, ABSwitchesOnlyFromTheOtherSlotAndTheCopyArrowShowsT
     EXPECT_FALSE (b.getToggleState());
 }
 
+TEST_F (ProcessorHeaderTest, AHeaderOpenedAgainShowsTheSlotTheManagerIsOn)
+{
+    click (header().getBSettingsButton());
+    editor = std::make_unique<HeaderTestEditor> (*processor); // the editor closed and opened again
+    EXPECT_FALSE (header().getASettingsButton().getToggleState());
+    EXPECT_TRUE (header().getBSettingsButton().getToggleState());
+    EXPECT_FALSE (header().copyArrowPointsRight());
+
+    processor->setParameterValue (1, -9.0f, nullptr, false);
+    click (header().getBSettingsButton());
+    EXPECT_FLOAT_EQ (threshold(), -9.0f) << "B is on already";
+    click (header().getASettingsButton());
+    EXPECT_FLOAT_EQ (threshold(), 0.0f);
+    EXPECT_TRUE (header().copyArrowPointsRight());
+}
+
 TEST_F (ProcessorHeaderTest, NextAndPreviousWrapAround)
 {
     // Reset (0), Alpha Lead (1), Beta (2)

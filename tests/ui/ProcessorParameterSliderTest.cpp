@@ -374,6 +374,68 @@ TEST (ProcessorParameterSliderTest, AltPressResetsThenFineStepsFromTheDefaultInA
     EXPECT_FALSE (s.slider.isGestureOpen());
 }
 
+// A slider that reports only on release (one whose every change re-prepares the processor) reports a fine drag
+// once too, as it does a plain one: after a Ctrl-press inside JUCE's drag, after an Alt-press (a reset, which
+// starts none) from the mouse up.
+TEST (ProcessorParameterSliderTest, AFineDragOfASliderThatReportsOnReleaseReportsOnceOnRelease)
+{
+    for (const int modifier : { ctrl, alt })
+    {
+        SCOPED_TRACE (modifier == ctrl ? "Ctrl" : "Alt");
+        BoundSlider s (SliderTestProcessor::gainIndex, juce::Slider::RotaryVerticalDrag);
+        s.slider.setChangeNotificationOnlyOnRelease (true);
+        s.mouse.press ({ 100.0f, 15.0f }, modifier);
+        s.processor.events.clear(); // the Alt-press's reset to the default
+        for (int step = 1; step <= 4; ++step)
+        {
+            s.mouse.nowMs += 60.0;
+            s.mouse.drag ({ 100.0f, 15.0f - 8.0f * (float) step }, modifier);
+        }
+        EXPECT_NEAR (s.slider.getValue(), 0.8, 1.0e-9);
+        EXPECT_TRUE (s.processor.events.empty());
+
+        s.mouse.release ({ 100.0f, -17.0f }, modifier);
+        EXPECT_EQ (s.processor.events, (std::vector<std::string> { "began 0", "value 0", "ended 0" }));
+        EXPECT_FLOAT_EQ (s.processor.getParameterValue (SliderTestProcessor::gainIndex), 0.8f);
+        EXPECT_FALSE (s.slider.isGestureOpen());
+    }
+}
+
+TEST (ProcessorParameterSliderTest, ADeletedSliderClosesTheGestureOfItsDrag)
+{
+    SliderTestProcessor processor;
+    {
+        ProcessorParameterSlider slider ("Gain");
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setSize (200, 30);
+        slider.setParameter (processor, SliderTestProcessor::gainIndex);
+        SliderDriver mouse (slider);
+        mouse.press ({ 40.0f, 15.0f }, 0);
+        mouse.drag ({ 80.0f, 15.0f }, 0);
+        ASSERT_TRUE (slider.isGestureOpen());
+    }
+    EXPECT_EQ (processor.count ("began"), 1);
+    EXPECT_EQ (processor.count ("ended"), 1);
+    EXPECT_EQ (processor.events.back(), "ended 0");
+}
+
+// The value box reads typed text as a host's text entry does.
+TEST (ProcessorParameterSliderTest, TypedTextIsReadAsTheHostReadsItAndNonsenseKeepsTheValue)
+{
+    BoundSlider s;
+    s.processor.setParameterValue (SliderTestProcessor::gainIndex, 5.0f, nullptr, false);
+    s.slider.updateFromParameter();
+
+    const struct
+    {
+        const char* text;
+        double value;
+    } cases[] = { { "abc", 5.0 },  { "", 5.0 },        { "3,5", 3.5 },   { "-3.5 dB", -3.5 }, { "12DB", 12.0 },
+                  { "1,2,3", 5.0 }, { "99", 20.0 },     { "\xe2\x88\x92" "2", -2.0 }, { "+4", 4.0 }, { "nan", 5.0 } };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (s.slider.getValueFromText (juce::String (juce::CharPointer_UTF8 (c.text))), c.value) << c.text;
+}
+
 TEST (ProcessorParameterSliderTest, TheTextBoxsMouseEventsStartNoFineDrag)
 {
     BoundSlider s;

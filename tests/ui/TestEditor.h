@@ -41,7 +41,10 @@ public:
         addAndMakeVisible (truePeak);
         addAndMakeVisible (autoRelease);
         setSize (initialWidth, initialHeight);
+        startListening();
     }
+
+    ~TestEditor() override { stopListening(); }
 
     void updateUI() override { ++events.updates; }
 

@@ -26,6 +26,9 @@ public:
     bool isVst2() const;
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
+    /** The block size render uses and the next prepare announces; it does not prepare again, so a host that sends
+        more samples than it announced can be played. */
+    void setBlockSize (int newBlockSize) noexcept { blockSize = newBlockSize; }
 
     /** Asks the plug-in whether it would take a layout, as the format lets a host ask; the instance must not be
         prepared. VST2 has one bus each way: more buses are refused without asking. */

@@ -2,6 +2,7 @@
 // shows its editor while audio plays.
 // Exit status: 0 done, 1 failed (files, module, state), 2 the command line is wrong.
 
+#include "tools/harness/DriveCommand.h"
 #include "tools/harness/EditorCommand.h"
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/TestSignal.h"
@@ -37,6 +38,11 @@ const char* usage =
     "                                       X display that holds the window (Zentil: 680 x 424, 1360 x 848 at\n"
     "                                       200 %); without one: xvfb-run -a -s \"-screen 0 1600x1000x24\" vexo-host\n"
     "                                       editor ... (xvfb-run's own 1280 x 1024 is too small at 200 %)\n"
+    "  drive    <module> <steps.txt>        open the editor at the display's top-left corner while the signal plays,\n"
+    "                                       run the steps (one a line: xdotool <arguments>, wait <ms>, close, open,\n"
+    "                                       program <n>, save, restore, automate \"<parameter>=<value>\") and after\n"
+    "                                       each print what the host heard (values, gesture begins and ends, latency,\n"
+    "                                       program) and whether its values agree with the plug-in's\n"
     "options: --rate <Hz> (render: the file's rate, else 48000)  --block <samples> (512)\n"
     "         --set \"<parameter>=<value>\" (repeatable)  --bypass  --load-state <file>  --save-state <file>\n"
     "         --seconds <s> (generate: 5; editor: 3 per round)  --peak-db <dB> (12)  --channels <n> (2)\n"
@@ -60,7 +66,7 @@ const Command commands[] = {
     { "params", 1, "<module>" },         { "programs", 1, "<module>" },
     { "latency", 1, "<module>" },        { "render", 3, "<module> <in.wav> <out.wav>" },
     { "state", 2, "<module> <file>" },   { "generate", 1, "<out.wav>" },
-    { "editor", 1, "<module>" },
+    { "editor", 1, "<module>" },         { "drive", 2, "<module> <steps.txt>" },
 };
 
 struct Options
@@ -415,6 +421,14 @@ int run (const Options& options)
     }
     if (command == "render")
         return render (options);
+    if (command == "drive")
+    {
+        const vexo::harness::DriveRequest request { fileArgument (options.positional[1]),
+                                                    fileArgument (options.positional[2]), options.blockSize };
+        if (! vexo::harness::runDrive (request, std::cout, error))
+            return fail (error);
+        return 0;
+    }
     if (command == "editor")
     {
         vexo::harness::EditorRequest request;

@@ -50,6 +50,11 @@ struct X11Display::Connection
     }
 };
 
+void X11Display::waitForServer()
+{
+    XSync (connection->display, False);
+}
+
 std::unique_ptr<X11Display> X11Display::open (juce::String& error)
 {
     const char* name = std::getenv ("DISPLAY");

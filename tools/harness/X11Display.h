@@ -28,6 +28,10 @@ public:
     static void countErrorsInsteadOfExiting();
     static int getErrorCount();
 
+    /** Returns once the server has carried out every request that reached it before this call, another
+        program's fake pointer and key events among them (they are then on their way to the window's owner). */
+    void waitForServer();
+
     /** Where a window lies on the screen, in screen pixels; nothing for a window the server does not know. */
     std::optional<juce::Rectangle<int>> getScreenArea (void* nativeWindow);
     juce::Rectangle<int> getScreenBounds();

@@ -146,6 +146,8 @@ void ProcessorHeaderComponent::setProcessorUI (audio::ProcessorUI& ui)
     {
         currentPresetButton->setButtonText (settingsManager->getCurrentPresetName());
         settingsManager->addListener (this);
+        // The slot lives in the manager: an editor opened again shows the one the user left it on.
+        showComparisonSlot (settingsManager->isSettingsBShown());
     }
     resized();
 }
@@ -247,26 +249,13 @@ void ProcessorHeaderComponent::buttonClicked (juce::Button* button)
         settingsManager->undo();
     else if (button == redoButton.get())
         settingsManager->redo();
-    else if (button == aSettingsButton.get())
+    else if (button == aSettingsButton.get() || button == bSettingsButton.get())
     {
-        if (bSettingsButton->getToggleState())
-        {
+        // Pressing the slot that is shown changes nothing.
+        const bool wantsB = button == bSettingsButton.get();
+        if (settingsManager->isSettingsBShown() != wantsB)
             settingsManager->switchABSettings();
-            bSettingsButton->setToggleState (false, juce::dontSendNotification);
-            setCopyArrow (true);
-        }
-        // A button toggles itself on no click, so the one that is on stays on.
-        aSettingsButton->setToggleState (true, juce::dontSendNotification);
-    }
-    else if (button == bSettingsButton.get())
-    {
-        if (aSettingsButton->getToggleState())
-        {
-            settingsManager->switchABSettings();
-            aSettingsButton->setToggleState (false, juce::dontSendNotification);
-            setCopyArrow (false);
-        }
-        bSettingsButton->setToggleState (true, juce::dontSendNotification);
+        showComparisonSlot (settingsManager->isSettingsBShown());
     }
     else if (button == copyButton.get())
         settingsManager->copyABSettings();
@@ -283,6 +272,13 @@ void ProcessorHeaderComponent::buttonClicked (juce::Button* button)
     }
     else if (button == currentPresetButton.get())
         openPresetMenu();
+}
+
+void ProcessorHeaderComponent::showComparisonSlot (bool settingsB)
+{
+    aSettingsButton->setToggleState (! settingsB, juce::dontSendNotification);
+    bSettingsButton->setToggleState (settingsB, juce::dontSendNotification);
+    setCopyArrow (! settingsB);
 }
 
 void ProcessorHeaderComponent::setCopyArrow (bool pointsRight)

@@ -152,6 +152,8 @@ public:
 private:
     std::unique_ptr<IconButton> makeIconButton (const juce::String& name, const juce::String& tooltip,
                                                 int connectedEdges);
+    /** The A/B lamps and the copy arrow for the slot shown. */
+    void showComparisonSlot (bool settingsB);
     void setCopyArrow (bool pointsRight);
     void openSearch();
     /** fromResultList: the list box is calling us, so it is deleted after its callback returns. */

@@ -102,8 +102,6 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor& processorToShow) : processor (proc
     // message thread, before another thread's notification posts the first message.
     const juce::WeakReference<juce::MessageListener> primeWeakReference (this);
 
-    processor.addListener (this);
-
     offeredLanguages = { localization::English, localization::German,  localization::French,
                          localization::Spanish, localization::Italian, localization::Japanese };
 
@@ -113,11 +111,24 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor& processorToShow) : processor (proc
 ProcessorUI::~ProcessorUI()
 {
     preferencesPage.reset();
-    // Once this returns no other thread is inside a notification of this editor.
-    processor.removeListener (this);
+    stopListening();
     resizeCorner->removeMouseListener (&resizeGripListener);
     resizeCorner.reset();
     tooltipWindow.reset();
+}
+
+void ProcessorUI::startListening()
+{
+    if (! listening)
+        processor.addListener (this);
+    listening = true;
+}
+
+void ProcessorUI::stopListening()
+{
+    // Once this returns no other thread is inside a notification of this editor.
+    processor.removeListener (this);
+    listening = false;
 }
 
 void ProcessorUI::parameterChanged (int, float)

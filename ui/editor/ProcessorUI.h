@@ -33,6 +33,10 @@ namespace vexo::audio
 
     Processor notifications arrive on whatever thread changed the processor; they only post a message,
     and every effect on components happens in handleMessage. Everything else runs on the message thread.
+
+    The concrete editor starts listening to the processor as the last step of its constructor and stops as
+    the first step of its destructor (startListening, stopListening): another thread may notify at any time,
+    and a notification must never reach an editor whose construction or destruction is under way.
 */
 class ProcessorUI : public juce::Component,
                     public vexo::PropertyContainer,
@@ -89,6 +93,14 @@ public:
     /** The processor outlives the editor. */
     explicit ProcessorUI (BaseAudioProcessor& processorToShow);
     ~ProcessorUI() override;
+
+    /** Registers the editor as a listener of its processor, once; the concrete editor's constructor calls it
+        when everything a notification may touch exists. */
+    void startListening();
+
+    /** Removes the registration; once it returns, no other thread is inside a notification of this editor.
+        The concrete editor's destructor calls it first (the base's calls it again, harmlessly). */
+    void stopListening();
 
     /** Refreshes every control from the processor. */
     virtual void updateUI() = 0;
@@ -243,6 +255,7 @@ private:
     static float uiScaleOf (const Variant& percent);
 
     std::function<void (float)> uiScaleHandler;
+    bool listening = false;
     float handledUiScale = 1.0f;
     void showPresetFailure (const juce::String& message);
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/ProcessorParameterSlider.h"
 
+#include "engine/audio/ParameterTextReader.h"
+
 #include <cmath>
 
 namespace vexo
@@ -13,6 +15,16 @@ ProcessorParameterSlider::ProcessorParameterSlider (const juce::String& name)
 ProcessorParameterSlider::~ProcessorParameterSlider()
 {
     removeMouseListener (&childMouseWatcher);
+
+    // An editor closed in the middle of a drag must not leave the host inside the gesture.
+    if (gestureOpen)
+        closeGesture();
+}
+
+void ProcessorParameterSlider::setChangeNotificationOnlyOnRelease (bool onlyOnRelease)
+{
+    notifyOnlyOnRelease = onlyOnRelease;
+    juce::Slider::setChangeNotificationOnlyOnRelease (onlyOnRelease);
 }
 
 void ProcessorParameterSlider::setParameter (vexo::audio::BaseAudioProcessor& processorToControl, int index)
@@ -124,7 +136,17 @@ void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& e)
     const auto delta = usesHorizontalFineDrag (getSliderStyle()) ? e.position.x - static_cast<float> (lastMousePosition.x)
                                                                   : static_cast<float> (lastMousePosition.y) - e.position.y;
     const auto change = static_cast<double> (delta * fineStep) * fineDragFactor;
-    setValue (getValue() + change, juce::sendNotification);
+    if (notifyOnlyOnRelease)
+    {
+        // Inside a JUCE drag (a Ctrl-press) JUCE sends the value on release; after an Alt-press mouseUp does.
+        if (! dragInProgress && ! silentFineStepsFrom)
+            silentFineStepsFrom = getValue();
+        setValue (getValue() + change, juce::dontSendNotification);
+    }
+    else
+    {
+        setValue (getValue() + change, juce::sendNotificationSync);
+    }
     lastMousePosition = e.getPosition();
     lastFineStepTime = now();
 }
@@ -132,6 +154,16 @@ void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& e)
 void ProcessorParameterSlider::mouseUp (const juce::MouseEvent& e)
 {
     juce::Slider::mouseUp (e);
+
+    if (e.eventComponent == this && silentFineStepsFrom)
+    {
+        // Sent as one change from where the silent steps started, bracketed like a drag.
+        const auto released = getValue();
+        setValue (*silentFineStepsFrom, juce::dontSendNotification);
+        silentFineStepsFrom.reset();
+        const ScopedDragNotification release (*this);
+        setValue (released, juce::sendNotificationSync);
+    }
 
     // Fine steps after an Alt-press (which resets instead of starting a drag) have no drag end of their
     // own: close their gesture with the press, so that the host is not left inside a gesture.
@@ -157,12 +189,12 @@ void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& e, const 
                 // button is down the drag's end closes it.
                 if (e.mods.isAnyMouseButtonDown())
                 {
-                    setValue (newValue, juce::sendNotification);
+                    setValue (newValue, juce::sendNotificationSync);
                 }
                 else
                 {
                     const ScopedDragNotification step (*this);
-                    setValue (newValue, juce::sendNotification);
+                    setValue (newValue, juce::sendNotificationSync);
                 }
             }
 
@@ -185,12 +217,23 @@ void ProcessorParameterSlider::mouseWheelMove (const juce::MouseEvent& e, const 
 void ProcessorParameterSlider::startedDragging()
 {
     // The gesture opens with the first value change: a press that changes nothing opens none.
+    dragInProgress = true;
 }
 
 void ProcessorParameterSlider::stoppedDragging()
 {
+    dragInProgress = false;
     if (gestureOpen)
         closeGesture();
+}
+
+double ProcessorParameterSlider::getValueFromText (const juce::String& text)
+{
+    if (processor == nullptr)
+        return juce::Slider::getValueFromText (text);
+
+    const auto value = audio::ParameterTextReader (*processor, parameterIndex).read (text);
+    return value ? static_cast<double> (*value) : getValue();
 }
 
 void ProcessorParameterSlider::closeGesture()

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace vexo
 {
@@ -15,7 +16,8 @@ namespace vexo
 
     Holding Ctrl or Alt switches the wheel and drags to fine steps of one interval (wheel) or a quarter
     interval per pixel (drag), at most one step per 50 ms. Styles, text box and popup are the owner's.
-    The processor is not owned and must outlive the slider. Message thread only.
+    The processor is not owned and must outlive the slider; a gesture still open when the slider goes (an
+    editor closed during a drag) is closed then. Message thread only.
 */
 class ProcessorParameterSlider : public juce::Slider
 {
@@ -41,6 +43,10 @@ public:
     float getFineStep() const noexcept { return fineStep; }
     float getDefaultValue() const noexcept { return defaultValue; }
 
+    /** Like juce::Slider's: the value reaches the processor only when the mouse is released, for plain and fine
+        drags alike (a parameter whose every change is costly, such as one that changes the latency). */
+    void setChangeNotificationOnlyOnRelease (bool onlyOnRelease);
+
     /** Whether this slider holds a gesture that no drag end has closed yet. */
     bool isGestureOpen() const noexcept { return gestureOpen; }
 
@@ -63,6 +69,10 @@ public:
     void startedDragging() override;
     void stoppedDragging() override;
     void valueChanged() override;
+
+    /** Typed text is read as a host's text entry reads it (words of steps, numbers with or without the unit, a
+        lone decimal comma); a text that names no value keeps the current one. */
+    double getValueFromText (const juce::String& text) override;
 
 private:
     /** Told about the mouse events of the slider's children (the text box), which the slider's own
@@ -91,6 +101,10 @@ private:
     double lastFineStepTime = 0.0;
     bool fineWheelActive = false;
     bool gestureOpen = false;
+    bool notifyOnlyOnRelease = false;
+    bool dragInProgress = false; // between JUCE's drag start and drag end
+    // Fine steps taken silently outside a JUCE drag (after an Alt-press), sent on release from this value.
+    std::optional<double> silentFineStepsFrom;
 
     Clock clock;
     ChildMouseWatcher childMouseWatcher { *this };

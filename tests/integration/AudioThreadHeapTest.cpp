@@ -1,0 +1,193 @@
+// The host's audio thread must never wait on the heap. The built modules are loaded as a host loads them and every
+// malloc and free inside their process calls is counted, from the first call after prepare on: at block
+// sizes from 1 to 4096 and a sequence that varies, at each oversampling factor, with no and the longest look-ahead,
+// with the editor closed and open (its meters are fed on the audio thread and drained on the message thread).
+
+#include "tests/support/AllocationCounter.h"
+#include "tools/harness/DirectProcessCall.h"
+#include "tools/harness/EditorWindow.h"
+#include "tools/harness/HostedPlugin.h"
+#include "tools/harness/TestSignal.h"
+#include "tools/harness/X11Display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using vexo::harness::HostedPlugin;
+using vexo::testing::ScopedAllocationCounter;
+
+constexpr double sampleRate = 48000.0;
+
+struct BlockSizes
+{
+    const char* name;
+    std::vector<int> cycle; ///< the block sizes, one after another and again from the start
+};
+
+const BlockSizes blockSizes[] = {
+    { "1", { 1 } },        { "16", { 16 } },   { "32", { 32 } },     { "64", { 64 } },
+    { "128", { 128 } },    { "512", { 512 } }, { "4096", { 4096 } },
+    { "varying", { 64, 1, 511, 4096, 17, 128, 2048, 3, 333, 1024, 32, 4095 } },
+};
+
+struct Setting
+{
+    const char* oversampling;
+    const char* lookAheadMs;
+};
+
+const Setting settings[] = { { "1", "0" }, { "1", "30" }, { "2", "0" }, { "2", "30" }, { "4", "0" }, { "4", "30" } };
+
+struct Format
+{
+    const char* name;
+    bool editorOpen;
+};
+
+void PrintTo (const Format& format, std::ostream* stream)
+{
+    *stream << format.name << (format.editorOpen ? " with the editor open" : " with the editor closed");
+}
+
+class AudioThreadHeapTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (! ScopedAllocationCounter::isAvailable())
+            GTEST_SKIP() << "heap calls are not counted in sanitizer builds";
+        if (GetParam().editorOpen && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "the editor needs a display";
+
+        juce::String error;
+        const bool isVst3 = juce::String (GetParam().name) == "VST3";
+        plugin = HostedPlugin::load (juce::File (isVst3 ? VEXO_VST3_MODULE : VEXO_VST2_MODULE), sampleRate, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        signal = vexo::harness::makeHotTestSignal (sampleRate, 1.0, 12.0f);
+    }
+
+    void TearDown() override
+    {
+        // Closing the editor may leave a request of JUCE's host on a window the module just destroyed; hosts count
+        // such errors instead of ending.
+        vexo::harness::X11Display::countErrorsInsteadOfExiting();
+        window.reset();
+        vexo::harness::X11Display::countErrorsInsteadOfExiting();
+        vexo::harness::pumpMessages (20);
+        plugin.reset();
+    }
+
+    void openEditor()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->getInstance().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<vexo::harness::EditorWindow> (std::move (editor));
+        vexo::harness::X11Display::countErrorsInsteadOfExiting();
+    }
+
+    /** Prepares for the largest size of the cycle, then plays at least half a second and 100 blocks on an audio
+        thread of its own while this thread runs the message loop and calls whileWaiting between its turns; the heap
+        calls of every process call. */
+    template <typename WhileWaiting>
+    long heapCallsWhilePlaying (const BlockSizes& sizes, double seconds, WhileWaiting&& whileWaiting)
+    {
+        const int largest = *std::max_element (sizes.cycle.begin(), sizes.cycle.end());
+        plugin->setBlockSize (largest);
+        plugin->prepare();
+
+        std::atomic<long> heapCalls { 0 };
+        std::atomic<bool> done { false };
+        std::thread audioThread ([&] {
+            vexo::harness::DirectProcessCall call (*plugin);
+            juce::AudioBuffer<float> input (call.getNumInputChannels(), largest), output (call.getNumOutputChannels(), largest);
+            const int length = signal.getNumSamples();
+            int position = 0;
+            for (int played = 0, index = 0; played < 100 || position < (int) (sampleRate * seconds); ++played)
+            {
+                const int size = sizes.cycle[(size_t) index];
+                index = (index + 1) % (int) sizes.cycle.size();
+                for (int filled = 0; filled < size;)
+                {
+                    const int count = std::min (size - filled, length - position % length);
+                    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+                        input.copyFrom (channel, filled, signal, channel, position % length, count);
+                    filled += count;
+                    position += count;
+                }
+
+                const ScopedAllocationCounter counter;
+                call.process (input.getArrayOfWritePointers(), output.getArrayOfWritePointers(), size);
+                heapCalls += counter.heapCalls();
+            }
+            done = true;
+        });
+
+        while (! done.load())
+        {
+            vexo::harness::pumpMessages (5);
+            whileWaiting();
+        }
+        audioThread.join();
+        plugin->release();
+        return heapCalls.load();
+    }
+
+    long heapCallsWhilePlaying (const BlockSizes& sizes)
+    {
+        return heapCallsWhilePlaying (sizes, 0.5, [] {});
+    }
+
+    std::unique_ptr<HostedPlugin> plugin;
+    std::unique_ptr<vexo::harness::EditorWindow> window;
+    juce::AudioBuffer<float> signal;
+};
+
+TEST_P (AudioThreadHeapTest, ProcessingMakesNoHeapCallsAtAnyBlockSizeOrSetting)
+{
+    if (GetParam().editorOpen)
+        openEditor();
+
+    for (const auto& setting : settings)
+    {
+        juce::String error;
+        ASSERT_TRUE (plugin->setParameterFromText ("Oversampling", setting.oversampling, error)) << error;
+        ASSERT_TRUE (plugin->setParameterFromText ("Look-ahead time", setting.lookAheadMs, error)) << error;
+        for (const auto& sizes : blockSizes)
+            EXPECT_EQ (heapCallsWhilePlaying (sizes), 0)
+                << "Oversampling " << setting.oversampling << ", look-ahead " << setting.lookAheadMs
+                << " ms, blocks of " << sizes.name;
+    }
+}
+
+// Automation as a DAW sends it while it plays at low latency: every parameter, the oversampling factor and the
+// look-ahead among them, changes again and again on another thread.
+TEST_P (AudioThreadHeapTest, AutomatingEveryParameterWhilePlayingShortBlocksMakesNoHeapCalls)
+{
+    if (GetParam().editorOpen)
+        openEditor();
+
+    juce::Random random (3);
+    const auto parameters = plugin->getInstance().getParameters();
+    const BlockSizes blocksOf64 { "64", { 64 } };
+    const auto heapCalls = heapCallsWhilePlaying (blocksOf64, 2.0, [&] {
+        for (auto* parameter : parameters)
+            if (parameter != plugin->getInstance().getBypassParameter())
+                parameter->setValue (random.nextFloat());
+    });
+    EXPECT_EQ (heapCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, AudioThreadHeapTest,
+                          ::testing::Values (Format { "VST3", false }, Format { "VST2", false }, Format { "VST3", true },
+                                             Format { "VST2", true }),
+                          [] (const auto& format) {
+                              return std::string (format.param.name) + (format.param.editorOpen ? "EditorOpen" : "EditorClosed");
+                          });
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tools/harness/HostedPlugin.h"
+
+namespace vexo::harness
+{
+/** Calls a prepared plug-in's own process entry (VST3: IAudioProcessor::process, VST2: processReplacing) with the
+    caller's channels and nothing of JUCE's hosting code in between, so that everything the call does is the
+    plug-in's own: the heap calls a test counts on the audio thread, or the handling of a block longer than the one
+    announced, which JUCE's host would not send. The plug-in must have been prepared through HostedPlugin (the host
+    set it up, activated it and started processing). One call at a time, on the audio thread; allocates nothing. */
+class DirectProcessCall
+{
+public:
+    explicit DirectProcessCall (HostedPlugin& plugin);
+    ~DirectProcessCall();
+
+    DirectProcessCall (const DirectProcessCall&) = delete;
+    DirectProcessCall& operator= (const DirectProcessCall&) = delete;
+
+    /** Processes numSamples samples of the main input's channels into the main output's channels. */
+    void process (float* const* inputs, float* const* outputs, int numSamples);
+
+    int getNumInputChannels() const noexcept { return numInputs; }
+    int getNumOutputChannels() const noexcept { return numOutputs; }
+
+private:
+    struct Vst3Call;
+
+    void* vst2Effect = nullptr;
+    std::unique_ptr<Vst3Call> vst3;
+    int numInputs = 0, numOutputs = 0;
+};
+} // namespace vexo::harness

@@ -1,0 +1,309 @@
+#include "tools/harness/DriveCommand.h"
+
+#include "tools/harness/EditorWindow.h"
+#include "tools/harness/HostNotificationLog.h"
+#include "tools/harness/HostedPlugin.h"
+#include "tools/harness/RealTimePlayer.h"
+#include "tools/harness/TestSignal.h"
+#include "tools/harness/X11Display.h"
+
+#include <cstring>
+#include <optional>
+
+namespace vexo::harness
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int settleMilliseconds = 600;
+// After an action, notices that keep coming (a busy machine delays the editor's events) extend the wait until this
+// long passes without one, up to the longest wait.
+constexpr int quietMilliseconds = 300;
+constexpr int longestSettleMilliseconds = 3000;
+
+/** A parameter's range in its display unit, read from its texts at both ends; 0 to 1 for words ("Off", "On"). */
+struct DisplayRange
+{
+    float minimum = 0.0f, maximum = 1.0f;
+
+    float toDisplay (float normalised) const { return minimum + (maximum - minimum) * normalised; }
+    float tolerance() const { return 1.0e-4f * std::abs (maximum - minimum) + 1.0e-6f; }
+};
+
+std::optional<float> leadingNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (! trimmed.containsAnyOf ("0123456789") || ! juce::String ("+-.0123456789").containsChar (trimmed[0]))
+        return std::nullopt;
+    return trimmed.getFloatValue();
+}
+
+/** The parameter values in the plug-in's own chunk: after maker code, plug-in code and version, a count and
+    (index, value) pairs in the parameters' display units, little-endian. */
+std::vector<float> pluginValuesOf (const juce::MemoryBlock& chunk)
+{
+    std::vector<float> values;
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    if (chunk.getSize() < 16)
+        return values;
+    const auto count = (int) juce::ByteOrder::littleEndianInt (bytes + 12);
+    if (count < 0 || (size_t) count * 8 + 16 > chunk.getSize())
+        return values;
+    values.assign ((size_t) count, 0.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto index = (int) juce::ByteOrder::littleEndianInt (bytes + 16 + 8 * i);
+        const auto bits = juce::ByteOrder::littleEndianInt (bytes + 20 + 8 * i);
+        float value = 0.0f;
+        std::memcpy (&value, &bits, sizeof (value));
+        if (juce::isPositiveAndBelow (index, count))
+            values[(size_t) index] = value;
+    }
+    return values;
+}
+
+class Session
+{
+public:
+    Session (HostedPlugin& pluginToDrive, X11Display& displayToUse, std::ostream& reportTo)
+        : plugin (pluginToDrive), display (displayToUse), report (reportTo)
+    {
+        for (const auto& description : plugin.describeParameters())
+        {
+            DisplayRange range;
+            const auto low = leadingNumber (description.minimumText), high = leadingNumber (description.maximumText);
+            if (low && high)
+                range = { *low, *high };
+            ranges.push_back (range);
+        }
+        log = std::make_unique<HostNotificationLog> (plugin.getInstance());
+    }
+
+    ~Session()
+    {
+        window.reset();
+        log.reset();
+    }
+
+    bool openEditor (juce::String& error)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.getInstance().createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = plugin.getInstance().getName() + " made no editor";
+            return false;
+        }
+        window = std::make_unique<EditorWindow> (std::move (editor));
+        X11Display::countErrorsInsteadOfExiting();
+        pumpMessages (1000); // the window appears and takes the pointer's events (later on a busy machine)
+        return true;
+    }
+
+    void closeEditor()
+    {
+        window.reset();
+        X11Display::countErrorsInsteadOfExiting();
+        pumpMessages (settleMilliseconds);
+    }
+
+    bool runStep (const juce::String& step, juce::String& error)
+    {
+        const auto command = step.upToFirstOccurrenceOf (" ", false, false);
+        const auto argument = step.fromFirstOccurrenceOf (" ", false, false).trim();
+
+        if (command == "xdotool")
+            return runXdotool (argument, error);
+        if (command == "wait")
+        {
+            pumpMessages (argument.getIntValue());
+            return true;
+        }
+        if (command == "close")
+        {
+            closeEditor();
+            return true;
+        }
+        if (command == "open")
+        {
+            if (window == nullptr)
+                return openEditor (error);
+            error = "the editor is open already";
+            return false;
+        }
+        if (command == "program")
+        {
+            log->setHostActing (true);
+            plugin.getInstance().setCurrentProgram (argument.getIntValue());
+            log->setHostActing (false);
+            settle();
+            return true;
+        }
+        if (command == "save")
+        {
+            savedState = plugin.getState();
+            return true;
+        }
+        if (command == "restore")
+        {
+            log->setHostActing (true);
+            plugin.setState (savedState);
+            pumpMessages (settleMilliseconds);
+            log->rereadValues();
+            log->setHostActing (false);
+            return true;
+        }
+        if (command == "automate")
+        {
+            log->setHostActing (true);
+            const auto done = plugin.setParameterFromText (argument.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                                           argument.fromFirstOccurrenceOf ("=", false, false).trim(),
+                                                           error);
+            pumpMessages (settleMilliseconds);
+            log->setHostActing (false);
+            return done;
+        }
+        error = "unknown step \"" + step + "\"";
+        return false;
+    }
+
+    /** What the host heard during the step, then whether its values, gestures and program agree with the
+        plug-in. */
+    void reportStep (int number, const juce::String& step)
+    {
+        report << "step " << number << ": " << step << "\n";
+        for (const auto& line : log->takeLines())
+            report << "  " << line << "\n";
+
+        juce::StringArray differences;
+        const auto pluginValues = pluginValuesOf (plugin.getProductChunk());
+        const auto& parameters = plugin.getInstance().getParameters();
+        for (size_t i = 0; i < pluginValues.size() && i < ranges.size(); ++i)
+        {
+            const auto host = ranges[i].toDisplay (log->getHostValue ((int) i));
+            if (std::abs (host - pluginValues[i]) > ranges[i].tolerance())
+                differences.add (parameters[(int) i]->getName (64) + ": host " + juce::String (host, 4) + ", plug-in "
+                                 + juce::String (pluginValues[i], 4));
+        }
+        if (pluginValues.empty())
+            differences.add ("the plug-in's values cannot be read from its state");
+
+        const auto open = log->getOpenGestures();
+        report << "  check: " << (differences.isEmpty() ? "values agree" : "values differ (" + differences.joinIntoString ("; ") + ")")
+               << "; open gestures: " << (open.isEmpty() ? "none" : open.joinIntoString (", "))
+               << "; changes outside a gesture: " << log->getChangesOutsideGesture()
+               << "; ends without a begin: " << log->getEndsWithoutBegin()
+               << "; program " << plugin.getInstance().getCurrentProgram() << "\n";
+        report.flush();
+    }
+
+private:
+    bool runXdotool (const juce::String& arguments, juce::String& error)
+    {
+        juce::StringArray commandLine { "xdotool" };
+        commandLine.addTokens (arguments, " ", "\"");
+        commandLine.removeEmptyStrings();
+        for (auto& part : commandLine)
+            part = part.unquoted();
+
+        juce::ChildProcess xdotool;
+        if (! xdotool.start (commandLine, 0))
+        {
+            error = "cannot run xdotool (Debian's package xdotool)";
+            return false;
+        }
+        // The events queue up in the server while xdotool runs; the editor takes them when the loop runs.
+        while (xdotool.isRunning())
+            pumpMessages (5);
+        if (xdotool.getExitCode() != 0)
+        {
+            error = "xdotool " + arguments + " failed with exit code " + juce::String (xdotool.getExitCode());
+            return false;
+        }
+        // xdotool only flushes its events: once the server has taken them, the editor's side can see them.
+        display.waitForServer();
+        settle();
+        return true;
+    }
+
+    /** Runs the message loop at least settleMilliseconds, and on until the notices stop coming. */
+    void settle()
+    {
+        pumpMessages (settleMilliseconds);
+        auto notices = log->getNumNotices();
+        for (int waited = settleMilliseconds; waited < longestSettleMilliseconds; waited += quietMilliseconds)
+        {
+            pumpMessages (quietMilliseconds);
+            const auto now = log->getNumNotices();
+            if (now == notices)
+                return;
+            notices = now;
+        }
+    }
+
+    HostedPlugin& plugin;
+    X11Display& display;
+    std::ostream& report;
+    std::vector<DisplayRange> ranges;
+    std::unique_ptr<HostNotificationLog> log;
+    std::unique_ptr<EditorWindow> window;
+    juce::MemoryBlock savedState;
+};
+} // namespace
+
+bool runDrive (const DriveRequest& request, std::ostream& report, juce::String& error)
+{
+    juce::StringArray steps;
+    if (! request.steps.existsAsFile())
+    {
+        error = "cannot read the steps file " + request.steps.getFullPathName();
+        return false;
+    }
+    request.steps.readLines (steps);
+
+    auto display = X11Display::open (error);
+    if (display == nullptr)
+        return false;
+    display->internWindowManagerAtoms();
+
+    auto plugin = HostedPlugin::load (request.module, sampleRate, request.blockSize, error);
+    if (plugin == nullptr)
+        return false;
+    if (! plugin->getInstance().hasEditor())
+    {
+        error = plugin->getInstance().getName() + " in " + request.module.getFileName() + " has no editor";
+        return false;
+    }
+
+    plugin->prepare();
+    const auto player = std::make_unique<RealTimePlayer> (
+        *plugin, makeHotTestSignal (sampleRate, 5.0, 12.0f, plugin->getInstance().getTotalNumInputChannels()));
+
+    bool done = true;
+    {
+        Session session (*plugin, *display, report);
+        pumpMessages (settleMilliseconds); // the first blocks report the latency
+        if (! session.openEditor (error))
+            return false;
+        session.reportStep (0, "open");
+
+        int number = 0;
+        for (const auto& line : steps)
+        {
+            const auto step = line.trim();
+            if (step.isEmpty() || step.startsWithChar ('#'))
+                continue;
+            if (! session.runStep (step, error))
+            {
+                error = "step " + juce::String (number + 1) + " (" + step + "): " + error;
+                done = false;
+                break;
+            }
+            session.reportStep (++number, step);
+        }
+    }
+    X11Display::countErrorsInsteadOfExiting();
+    pumpMessages (20);
+    report << "X errors ignored: " << X11Display::getErrorCount() << std::endl;
+    return done;
+}
+} // namespace vexo::harness

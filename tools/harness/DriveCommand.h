@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <ostream>
+
+namespace vexo::harness
+{
+/** What `vexo-host drive` was asked to do. */
+struct DriveRequest
+{
+    juce::File module;
+    /** One step per line (see runDrive); blank lines and lines starting with # are skipped. */
+    juce::File steps;
+    int blockSize = 512;
+};
+
+/** Loads the module, plays the hot test signal through it in real time, opens its editor at the top-left corner of
+    the display and runs the steps, as a user and a host would, reporting after each one what the host heard and
+    whether it agrees with the plug-in:
+
+        xdotool <arguments>   runs Debian's xdotool on the display (a real pointer and keyboard), then waits at least 600 ms
+        wait <ms>             runs the message loop
+        close | open          closes the editor's window (deleting the editor) or opens a new one
+        program <n>           the host selects program n
+        save | restore        the host saves its state of the plug-in, or restores the one saved last
+        automate <name>=<value>  the host sets a parameter, as its automation does
+
+    False with the reason in error when the module, the display or a step fails. */
+bool runDrive (const DriveRequest& request, std::ostream& report, juce::String& error);
+} // namespace vexo::harness
