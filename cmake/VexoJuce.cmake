@@ -32,7 +32,7 @@ endfunction()
 # on for the other) and in the harness's juce_audio_formats. The seven modules beneath (vexo_juce_common) are
 # compiled once for both: none of them reads the hosting switches or asks whether the two modules above are
 # present, so their objects are the same either way. vexo_juce (the modules' and the tests' JUCE) and
-# vexo_juce_hosting (the harness's, tools/) each compile only their own modules on top (BASE vexo_juce_common).
+# vexo_juce_hosting (the harness's) each compile only their own modules on top (BASE vexo_juce_common).
 #
 # JUCE's own sources build without warnings shown: they are not ours to fix. Our code keeps every warning.
 function(vexo_add_juce_library target)
@@ -128,6 +128,22 @@ vexo_add_juce_library(vexo_juce
         JUCE_PLUGINHOST_VST=0
         JUCE_PLUGINHOST_LADSPA=0
         JUCE_PLUGINHOST_LV2=0)
+
+# The host harness's: JUCE's hosting switched on; tools/CMakeLists.txt adds the VST2 interface it compiles against.
+# Defined here with the others, so that its long compile starts with theirs (see the top-level CMakeLists.txt).
+vexo_add_juce_library(vexo_juce_hosting
+    BASE vexo_juce_common
+    MODULES
+        juce_audio_processors
+        juce_audio_formats
+    DEFINITIONS
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_VST=1
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0)
 
 # Warnings for the project's own code.
 add_library(vexo_warnings INTERFACE)
