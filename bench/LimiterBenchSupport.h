@@ -1,7 +1,7 @@
 #pragma once
 
-// Test signal, peak measures and float WAV files for the limiter benchmark and its peer script.
-// Header only: every bench/*.cpp becomes its own program.
+// Test signal, peak measures and float WAV files for the limiter benchmark and its peer script, the thread CPU
+// clock and a command-line reader. Header only: every bench/*.cpp becomes its own program.
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,57 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace vexo::bench
 {
+/** CPU time the calling thread has used, in seconds. */
+inline double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
+
+/** Reads a command line argument by argument; an option's value is the argument after it. */
+class Arguments
+{
+public:
+    Arguments (int count, char** values) : argc (count), argv (values) {}
+
+    /** The next argument into argument; false after the last. */
+    bool next (std::string& argument)
+    {
+        if (index + 1 >= argc)
+            return false;
+        argument = argv[++index];
+        option = argument;
+        return true;
+    }
+
+    /** The value of the option just read (std::runtime_error naming it when there is none). */
+    std::string value()
+    {
+        if (index + 1 >= argc)
+            throw std::runtime_error ("missing value after " + option);
+        return argv[++index];
+    }
+
+    /** Every argument not read yet. */
+    std::vector<std::string> rest()
+    {
+        std::vector<std::string> remaining (argv + index + 1, argv + argc);
+        index = argc;
+        return remaining;
+    }
+
+private:
+    int argc;
+    char** argv;
+    int index = 0;
+    std::string option;
+};
+
 /** Planar float audio: one vector per channel. */
 struct PlanarAudio
 {

@@ -1,9 +1,10 @@
 // Limiter benchmark: a fixed 60 s stereo programme at 48 kHz (pink noise with sine bursts, driven
 // 12 dB above full scale, fixed seed) through the limiter in 512-sample blocks, the way the host
 // adapter runs it (oversampled output evened out by a queue primed with the filter latency).
-// For each oversampling factor: CPU time per second of audio (median of several runs), peak
-// memory, the output's sample and true peak, and the latency measured with an impulse next to the
-// latency the limiter reports.
+// For each oversampling factor: CPU time per second of audio (median of several runs; the thread's
+// CPU time while it processes blocks that come from and go to buffers in the cache, as a host's do),
+// peak memory, the output's sample and true peak, and the latency measured with an impulse next to
+// the latency the limiter reports.
 //
 //   limiter_bench [--runs N] [--seconds S] [--factors 1,2,4] [--write-signal file.wav]
 //   limiter_bench --measure file.wav...              sample and true peak of WAV files
@@ -26,10 +27,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,15 +39,9 @@ using vexo::audio::Limiter;
 using vexo::audio::Signal;
 using vexo::audio::SignalQueue;
 using vexo::bench::PlanarAudio;
+using vexo::bench::threadCpuSeconds;
 
 constexpr int blockSize = 512;
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
-}
 
 double maxResidentMegabytes()
 {
@@ -79,32 +72,60 @@ public:
     }
 
     /** Processes the whole programme into output, which has the input's shape (made before the
-        clock starts, so its page faults stay out of the figures). */
-    void run (const PlanarAudio& input, PlanarAudio& output)
+        clock starts, so its page faults stay out of the figures), and returns the thread CPU seconds spent on
+        it. As in a host, the blocks come from and go to buffers that are in the cache: the programme passes
+        through staging buffers of stagingBlocks blocks, and only the work on them is timed (the adapter's
+        part included: copying each block in and out, evening out the oversampled blocks). */
+    double run (const PlanarAudio& input, PlanarAudio& output)
     {
         const auto numChannels = static_cast<int> (input.channels.size());
         const size_t total = input.numFrames();
+        constexpr size_t stagingFrames = size_t (stagingBlocks) * blockSize;
+        std::vector<std::vector<float>> stagedInput (input.channels.size(), std::vector<float> (stagingFrames));
+        std::vector<std::vector<float>> stagedOutput (stagedInput);
 
-        Signal<float> block;
-        for (size_t start = 0; start < total; start += blockSize)
+        double spent = 0.0;
+        for (size_t chunk = 0; chunk < total; chunk += stagingFrames)
         {
-            const int n = static_cast<int> (std::min<size_t> (blockSize, total - start));
-            block = Signal<float> (numChannels, n);
-            for (int c = 0; c < numChannels; ++c)
-                vexo::audio::primitives::copy (input.channels[static_cast<size_t> (c)].data() + start, block.getWritePointer (c), n);
+            const size_t frames = std::min (stagingFrames, total - chunk);
+            for (size_t c = 0; c < input.channels.size(); ++c)
+                std::copy_n (input.channels[c].begin() + std::ptrdiff_t (chunk), frames, stagedInput[c].begin());
 
-            Signal<float> result = limiter.process (block, false);
-            if (filterLatency > 0)
+            const double before = threadCpuSeconds();
+            for (size_t start = 0; start < frames; start += blockSize)
             {
-                queue.push (result);
-                if (queue.total < n)
-                    continue; // silent block while the queue fills
-                result = queue.pop (n);
+                const int n = static_cast<int> (std::min<size_t> (blockSize, frames - start));
+                block.setSize (numChannels, n);
+                for (int c = 0; c < numChannels; ++c)
+                    vexo::audio::primitives::copy (stagedInput[size_t (c)].data() + start, block.getWritePointer (c), n);
+
+                Signal<float> result = limiter.process (block, false);
+                if (filterLatency > 0)
+                {
+                    queue.push (result);
+                    result = Signal<float>();
+                    if (queue.total >= n)
+                    {
+                        delayed.setSize (numChannels, n);
+                        queue.pop (delayed);
+                        result = delayed;
+                    }
+                }
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    float* destination = stagedOutput[size_t (c)].data() + start;
+                    const int available = result.isEmpty() ? 0 : std::min (n, result.numSamples);
+                    if (available > 0)
+                        vexo::audio::primitives::copy (result.getReadPointer (c), destination, available);
+                    std::fill (destination + available, destination + n, 0.0f); // silent while the queue fills
+                }
             }
-            for (int c = 0; c < numChannels && ! result.isEmpty(); ++c)
-                vexo::audio::primitives::copy (result.getReadPointer (c), output.channels[static_cast<size_t> (c)].data() + start,
-                                               std::min (n, result.numSamples));
+            spent += threadCpuSeconds() - before;
+
+            for (size_t c = 0; c < input.channels.size(); ++c)
+                std::copy_n (stagedOutput[c].begin(), frames, output.channels[c].begin() + std::ptrdiff_t (chunk));
         }
+        return spent;
     }
 
     PlanarAudio run (const PlanarAudio& input)
@@ -122,8 +143,13 @@ public:
         return silence;
     }
 
+    /** Blocks per staging buffer: 16 blocks of stereo input and output fill 128 kB. */
+    static constexpr int stagingBlocks = 16;
+
     Limiter limiter;
     SignalQueue queue;
+    /** The adapter's working signals, reused from block to block. */
+    Signal<float> block, delayed;
     int filterLatency = 0;
     int reportedLatency = 0;
 };
@@ -296,9 +322,7 @@ int runBenchmark (int runs, double seconds, const std::vector<int>& factors, con
                 std::fill (channel.begin(), channel.end(), 0.0f);
             HostedLimiter hosted (factor, sampleRate, 2);
             reportedLatency = hosted.reportedLatency;
-            const double before = threadCpuSeconds();
-            hosted.run (programme, output);
-            cpuPerSecond.push_back ((threadCpuSeconds() - before) / seconds);
+            cpuPerSecond.push_back (hosted.run (programme, output) / seconds);
         }
         std::sort (cpuPerSecond.begin(), cpuPerSecond.end());
 
@@ -321,58 +345,42 @@ int main (int argc, char** argv)
     int runs = 5;
     double seconds = 60.0;
     std::vector<int> factors { 1, 2, 4 };
-    std::string signalPath;
+    std::string signalPath, inputPath, outputPath;
+    bool stages = false, passthrough = false;
+    int factor = 4;
     try
     {
-        for (int i = 1; i < argc; ++i)
+        vexo::bench::Arguments arguments (argc, argv);
+        for (std::string argument; arguments.next (argument);)
         {
-            const std::string argument = argv[i];
-            auto next = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::runtime_error ("missing value after " + argument);
-                return argv[++i];
-            };
             if (argument == "--runs")
-                runs = std::max (1, std::atoi (next().c_str()));
+                runs = std::max (1, std::atoi (arguments.value().c_str()));
             else if (argument == "--seconds")
-                seconds = std::max (1.0, std::atof (next().c_str()));
+                seconds = std::max (1.0, std::atof (arguments.value().c_str()));
             else if (argument == "--factors")
-                factors = parseFactors (next());
+                factors = parseFactors (arguments.value());
             else if (argument == "--write-signal")
-                signalPath = next();
+                signalPath = arguments.value();
             else if (argument == "--stages")
-            {
-                for (int j = i + 1; j + 1 < argc; j += 2)
-                {
-                    if (std::string (argv[j]) == "--seconds")
-                        seconds = std::max (1.0, std::atof (argv[j + 1]));
-                    else if (std::string (argv[j]) == "--factors")
-                        factors = parseFactors (argv[j + 1]);
-                }
-                return runStages (seconds, factors);
-            }
+                stages = true;
             else if (argument == "--measure")
-                return measureFiles (std::vector<std::string> (argv + i + 1, argv + argc));
+                return measureFiles (arguments.rest());
             else if (argument == "--process")
             {
-                const std::string inputPath = next(), outputPath = next();
-                int factor = 4;
-                bool passthrough = false;
-                for (++i; i < argc; ++i)
-                {
-                    const std::string option = argv[i];
-                    if (option == "--passthrough")
-                        passthrough = true;
-                    else if (option == "--factor" && i + 1 < argc)
-                        factor = std::atoi (argv[++i]);
-                    else
-                        throw std::runtime_error ("unknown option " + option);
-                }
-                return processFile (inputPath, outputPath, factor, passthrough);
+                inputPath = arguments.value();
+                outputPath = arguments.value();
             }
+            else if (argument == "--factor")
+                factor = std::atoi (arguments.value().c_str());
+            else if (argument == "--passthrough")
+                passthrough = true;
             else
                 throw std::runtime_error ("unknown option " + argument);
         }
+        if (! inputPath.empty())
+            return processFile (inputPath, outputPath, factor, passthrough);
+        if (stages)
+            return runStages (seconds, factors);
         return runBenchmark (runs, seconds, factors, signalPath);
     }
     catch (const std::exception& error)

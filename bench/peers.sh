@@ -1,31 +1,51 @@
 #!/usr/bin/env bash
-# Runs our limiter and two open-source peers on the same hot test signal, in one run, and prints
-# CPU time per second of audio and the output peaks side by side:
-#   x42 dpl (LV2 through lv2file), true peak on and off, and ffmpeg's alimiter.
+# Runs our limiter and open-source peers on the same hot test signal (limiter_bench's programme: stereo, 48 kHz,
+# peaking 12 dB over full scale) in 512-sample blocks, and prints CPU time per second of audio, the output peaks
+# and our CPU as a share of each peer's:
+#   x42 dpl, true peak on and off, and LSP Limiter Stereo at Oversampling "None", "Half x4(2L)" and
+#   "Full x4(3L)" (LV2 plug-ins, run by our minimal LV2 host bench/hosts/lv2_peer), and ffmpeg's alimiter.
+# The peers run at their defaults but for the ceiling, set to -1 dBFS like our default output level (dpl's
+# threshold is that already; LSP's threshold -1 dBFS with its gain boost off; alimiter's limit -1 dBFS with its
+# make-up gain off).
 #
-# CPU of a peer: with perf, the time spent inside the peer's own code (dpl.so, or libavfilter minus
-# what it spends passing the audio through), so file reading and writing do not count; without
-# perf, the whole process's user + system time minus that of the same tool passing the audio
-# through (lv2file with x42 balance, ffmpeg with anull), which is coarse (10 ms ticks).
-# Ours: the benchmark's in-process thread CPU time around the limiter alone.
+# CPU of a peer: with perf, the time spent inside the peer's own code (the plug-in's library less what it spends
+# on a run of one block, or libavfilter less what it spends passing the audio through), so loading, reading
+# and writing files do not count. Without perf,
+# an LV2 peer's thread CPU time inside its run calls as lv2_peer measures it, and for alimiter the whole
+# process's user + system time minus that of ffmpeg passing the audio through (coarse: 10 ms ticks).
+# Ours: limiter_bench's in-process thread CPU time around the limiter alone. For the LV2 peers the table also
+# shows the time inside their run calls, the measure closest to ours.
 #
-# Usage: bench/peers.sh [build-dir] [runs]
-#   build-dir: a configured build tree (default build/limiter); limiter_bench is built if missing
-#   runs:      runs per tool, the median is reported (default 3)
-# Packages: x42-plugins lv2file ffmpeg (tools/setup.sh bench); perf optional.
+# The machine may be busy: the tools take turns, one run of each per round, so that load weighs on all of them
+# alike. A figure is the median over the rounds with the lowest and highest beside it; a ratio is the median of
+# the rounds' ratios (ours and the peer from the same round), with their lowest and highest.
+#
+# Usage: bench/peers.sh [build-dir] [rounds] [seconds]
+#   build-dir: a configured build tree (default build/release, which tools/run.sh makes); limiter_bench and lv2_peer are built if missing
+#   rounds:    runs of each tool (default 5)
+#   seconds:   length of the test signal (default 60)
+# Packages: x42-plugins lsp-plugins-lv2 liblilv-dev ffmpeg linux-perf (tools/setup.sh bench); perf is used when
+# it works.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$repo/build/limiter}" && pwd)
-runs=${2:-3}
+build=$(cd "${1:-$repo/build/release}" && pwd)
+rounds=${2:-5}
+seconds=${3:-60}
 bench="$build/bench/limiter_bench"
+host="$build/bench/hosts/lv2_peer"
 dpl='http://gareus.org/oss/lv2/dpl#stereo'
-balance='http://gareus.org/oss/lv2/balance'
+lsp='http://lsp-plug.in/plugins/lv2/limiter_stereo'
 
-for tool in lv2file ffmpeg /usr/bin/time; do
+for tool in ffmpeg /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh bench)" >&2; exit 2; }
 done
+for bundle in /usr/lib/lv2/dpl.lv2 /usr/lib/lv2/lsp-plugins.lv2; do
+    [[ -d $bundle ]] || { echo "missing $bundle (tools/setup.sh bench)" >&2; exit 2; }
+done
 [[ -x $bench ]] || cmake --build "$build" --target limiter_bench >/dev/null
+[[ -x $host ]] || cmake --build "$build" --target lv2_peer >/dev/null \
+    || { echo "lv2_peer cannot be built: lilv's headers missing? (tools/setup.sh bench)" >&2; exit 2; }
 
 use_perf=0
 if command -v perf >/dev/null && perf record -q -o /dev/null -- true >/dev/null 2>&1; then
@@ -36,16 +56,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 signal="$work/signal.wav"
 
-echo "== ours (in-process CPU around the limiter, 512-sample blocks, median of $runs) =="
-"$bench" --runs "$runs" --write-signal "$signal" | tee "$work/ours.txt"
-seconds=$(awk '$1 == "signal" { for (i = 1; i <= NF; ++i) if ($i ~ /^seconds=/) { sub("seconds=", "", $i); print $i } }' "$work/ours.txt")
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# Milliseconds of CPU spent in DSOs whose name matches $1 while running the rest of the line.
+# Milliseconds of CPU spent in DSOs whose name matches $1 while running the rest of the line; the command's
+# standard output goes to $work/stdout.txt.
 dso_ms() {
     local pattern=$1; shift
-    perf record -q -F 10000 -o "$work/perf.data" -- "$@" >/dev/null 2>"$work/stderr.txt" \
+    perf record -q -F 10000 -o "$work/perf.data" -- "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" \
         || { cat "$work/stderr.txt" >&2; return 1; }
     perf report -i "$work/perf.data" --sort dso --stdio 2>/dev/null | awk -v pattern="$pattern" '
         /Event count/ { total = $NF }
@@ -55,79 +70,113 @@ dso_ms() {
 
 # Milliseconds of user + system CPU of the whole command.
 process_ms() {
-    /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" \
+    /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" \
         || { cat "$work/stderr.txt" >&2; return 1; }
     awk '{ printf "%.3f", 1000 * ($1 + $2) }' "$work/time.txt"
 }
 
-# Median over the runs of: CPU ms of the tool's own work on the signal.
-#   peer_ms <dso pattern> <output wav> <baseline command...> -- <command...>
-peer_ms() {
-    local pattern=$1 output=$2; shift 2
-    local baseline=() command=()
-    while [[ $1 != -- ]]; do baseline+=("$1"); shift; done
-    shift
-    command=("$@")
-    local values=()
-    for ((r = 0; r < runs; ++r)); do
-        local used base
-        if ((use_perf)); then
-            used=$(dso_ms "$pattern" "${command[@]}")
-            base=$( [[ ${#baseline[@]} -gt 0 ]] && dso_ms "$pattern" "${baseline[@]}" || echo 0)
-        else
-            used=$(process_ms "${command[@]}")
-            base=$(process_ms "${baseline[@]}")
-        fi
-        values+=("$(awk -v a="$used" -v b="$base" 'BEGIN { n = a - b; if (n < 0) n = 0; printf "%.3f", n }')")
-    done
-    printf '%s\n' "${values[@]}" | median
-}
-
-peaks_of() { "$bench" --measure "$1" | sed 's/^[^ ]* //'; }
 field() { awk -v key="$1" '{ for (i = 1; i <= NF; ++i) if (index($i, key "=") == 1) { print substr($i, length(key) + 2) } }'; }
-
-echo
-if ((use_perf)); then
-    echo "== peers (CPU inside the peer's own code, by perf; median of $runs) =="
-else
-    echo "== peers (whole-process CPU minus the same tool passing audio through; median of $runs) =="
-fi
-
-lv=(lv2file -i "$signal" --ignore-clipping)
-# dpl at its defaults (threshold -1 dBFS, input gain 0 dB, release 10 ms) = our default output level.
-dpl_on=$(peer_ms 'dpl\.so' "$work/dpl-on.wav" "${lv[@]}" -o "$work/base.wav" "$balance" -- \
-         "${lv[@]}" -o "$work/dpl-on.wav" -p truepeak:1 "$dpl")
-dpl_off=$(peer_ms 'dpl\.so' "$work/dpl-off.wav" "${lv[@]}" -o "$work/base.wav" "$balance" -- \
-          "${lv[@]}" -o "$work/dpl-off.wav" -p truepeak:0 "$dpl")
-
-# alimiter with its ceiling at -1 dBFS and its output make-up ("level") off, so peaks compare.
-ff=(ffmpeg -nostdin -hide_banner -loglevel error -y -i "$signal")
-alimiter=$(peer_ms 'libavfilter' "$work/alimiter.wav" "${ff[@]}" -af anull -c:a pcm_f32le "$work/base.wav" -- \
-           "${ff[@]}" -af "alimiter=limit=0.891251:level=disabled" -c:a pcm_f32le "$work/alimiter.wav")
-
-printf '\n%-22s %12s %10s %10s\n' tool "CPU ms/s" "peak dB" "TP dB"
-row() {
-    local name=$1 ms_per_s=$2 peaks=$3
-    printf '%-22s %12s %10s %10s\n' "$name" "$ms_per_s" "$(field sample_peak_dbfs <<<"$peaks")" "$(field true_peak_dbfs <<<"$peaks")"
-}
 per_second() { awk -v ms="$1" -v s="$seconds" 'BEGIN { printf "%.3f", ms / s }'; }
-dpl_on_s=$(per_second "$dpl_on"); dpl_off_s=$(per_second "$dpl_off"); alimiter_s=$(per_second "$alimiter")
-row "x42 dpl true-peak on" "$dpl_on_s" "$(peaks_of "$work/dpl-on.wav")"
-row "x42 dpl true-peak off" "$dpl_off_s" "$(peaks_of "$work/dpl-off.wav")"
-row "ffmpeg alimiter" "$alimiter_s" "$(peaks_of "$work/alimiter.wav")"
-declare -A ours=()
+
+# One round of an LV2 peer: "<CPU ms/s> <in-run ms/s>". With perf, what the plug-in's library spends on a run of
+# one block (loading and starting, which some plug-ins spend tens of milliseconds on) is taken off.
+#   lv2_round <name> <dso pattern> <uri> [--set symbol=value]...
+lv2_round() {
+    local name=$1 pattern=$2 uri=$3; shift 3
+    local command=("$host" "$uri" "$signal" "$work/$name.wav" --block 512 "$@") used inside
+    if ((use_perf)); then
+        local start
+        start=$(dso_ms "$pattern" "${command[@]}" --frames 512)
+        used=$(dso_ms "$pattern" "${command[@]}")
+        inside=$(field run_cpu_ms <"$work/stdout.txt")
+        used=$(awk -v a="$used" -v b="$start" 'BEGIN { n = a - b; printf "%.3f", n < 0 ? 0 : n }')
+    else
+        "${command[@]}" >"$work/stdout.txt"
+        inside=$(field run_cpu_ms <"$work/stdout.txt")
+        used=$inside
+    fi
+    echo "$(per_second "$used") $(per_second "$inside")"
+}
+
+# One round of alimiter: its CPU ms/s less ffmpeg's passing the audio through.
+alimiter_round() {
+    local ff=(ffmpeg -nostdin -hide_banner -loglevel error -y -i "$signal")
+    local pass=("${ff[@]}" -af anull -c:a pcm_f32le "$work/pass.wav")
+    local limit=("${ff[@]}" -af "alimiter=limit=0.891251:level=disabled" -c:a pcm_f32le "$work/alimiter.wav")
+    local used base
+    if ((use_perf)); then
+        used=$(dso_ms libavfilter "${limit[@]}"); base=$(dso_ms libavfilter "${pass[@]}")
+    else
+        used=$(process_ms "${limit[@]}"); base=$(process_ms "${pass[@]}")
+    fi
+    per_second "$(awk -v a="$used" -v b="$base" 'BEGIN { n = a - b; printf "%.3f", n < 0 ? 0 : n }')"
+}
+
+peers=(dpl-tp-on dpl-tp-off lsp-none lsp-half-x4-2l lsp-full-x4-3l alimiter)
+declare -A label=(
+    [dpl-tp-on]="x42 dpl true peak on" [dpl-tp-off]="x42 dpl true peak off"
+    [lsp-none]="LSP ovs None" [lsp-half-x4-2l]="LSP ovs Half x4(2L)" [lsp-full-x4-3l]="LSP ovs Full x4(3L)"
+    [alimiter]="ffmpeg alimiter" [F=1]="ours F=1" [F=2]="ours F=2" [F=4]="ours F=4")
+lsp_common=(--set th=0.891251 --set boost=0)
+
+if ((use_perf)); then
+    echo "== CPU inside each peer's own code by perf, ours in-process; $rounds rounds of $seconds s, tools in turn =="
+else
+    echo "== no perf: LV2 peers in-process, alimiter whole-process minus pass-through; $rounds rounds of $seconds s =="
+fi
+# Every round appends "<tool> <CPU ms/s> [in-run ms/s]" lines.
+for ((round = 1; round <= rounds; ++round)); do
+    write=(); ((round > 1)) || write=(--write-signal "$signal")
+    "$bench" --runs 1 --seconds "$seconds" "${write[@]}" >"$work/ours.txt"
+    for factor in 1 2 4; do
+        echo "F=$factor $(awk -v f="F=$factor" '$1 == "zentil" && $2 == f' "$work/ours.txt" | field cpu_ms_per_s)"
+    done >>"$work/rounds.txt"
+    {
+        echo "dpl-tp-on $(lv2_round dpl-tp-on 'dpl\.so' "$dpl" --set truepeak=1)"
+        echo "dpl-tp-off $(lv2_round dpl-tp-off 'dpl\.so' "$dpl" --set truepeak=0)"
+        echo "lsp-none $(lv2_round lsp-none lsp-plugins "$lsp" --set ovs=0 "${lsp_common[@]}")"
+        echo "lsp-half-x4-2l $(lv2_round lsp-half-x4-2l lsp-plugins "$lsp" --set ovs=5 "${lsp_common[@]}")"
+        echo "lsp-full-x4-3l $(lv2_round lsp-full-x4-3l lsp-plugins "$lsp" --set ovs=16 "${lsp_common[@]}")"
+        echo "alimiter $(alimiter_round)"
+    } >>"$work/rounds.txt"
+    echo "round $round of $rounds done" >&2
+done
+cp "$work/ours.txt" "$work/ours-last.txt"
+
+# "<median> <lowest> <highest>" of the values in column $2 of the rows of tool $1.
+spread() {
+    awk -v tool="$1" -v column="$2" '$1 == tool && NF >= column { print $column }' "$work/rounds.txt" | sort -g | awk '
+        { v[NR] = $1 } END { if (NR == 0) print "n/a n/a n/a"; else printf "%.3f %.3f %.3f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
+peaks() { "$bench" --measure "$1" | sed 's/^[^ ]* //'; }
+
+printf '\n%-24s %9s %17s %11s %8s %7s\n' tool "CPU ms/s" "lowest-highest" "in run ms/s" "peak dB" "TP dB"
+row() {
+    local tool=$1 peak_line=$2
+    read -r median low high <<<"$(spread "$tool" 2)"
+    read -r inside _ _ <<<"$(spread "$tool" 3)"
+    printf '%-24s %9s %17s %11s %8s %7s\n' "${label[$tool]}" "$median" "$low-$high" "$inside" \
+        "$(field sample_peak_dbfs <<<"$peak_line")" "$(field true_peak_dbfs <<<"$peak_line")"
+}
+for tool in "${peers[@]}"; do
+    row "$tool" "$(peaks "$work/$tool.wav")"
+done
 for factor in 1 2 4; do
-    line=$(awk -v f="F=$factor" '$1 == "zentil" && $2 == f' "$work/ours.txt")
-    ours[$factor]=$(field cpu_ms_per_s <<<"$line")
-    row "ours F=$factor" "${ours[$factor]}" "$line"
+    row "F=$factor" "$(awk -v f="F=$factor" '$1 == "zentil" && $2 == f' "$work/ours-last.txt")"
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+# "<median> <lowest> <highest>" of ours / peer, round by round.
+ratio() {
+    paste <(awk -v tool="$1" '$1 == tool { print $2 }' "$work/rounds.txt") \
+          <(awk -v tool="$2" '$1 == tool { print $2 }' "$work/rounds.txt") |
+        awk '$2 > 0 { print $1 / $2 }' | sort -g | awk '
+        { v[NR] = $1 } END { if (NR == 0) print "n/a"; else printf "%.2f (%.2f-%.2f)\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
 echo
-echo "== ours / peer (target <= 1.00) =="
-for factor in 1 2 4; do
-    printf 'F=%s: vs dpl true-peak on %6s | vs dpl true-peak off %6s | vs alimiter %6s\n' "$factor" \
-        "$(ratio "${ours[$factor]}" "$dpl_on_s")" "$(ratio "${ours[$factor]}" "$dpl_off_s")" \
-        "$(ratio "${ours[$factor]}" "$alimiter_s")"
+echo "== ours / peer, median of the rounds (lowest-highest) =="
+for pair in "F=1 dpl-tp-off <= 0.80" "F=1 lsp-none" "F=1 alimiter" "F=4 dpl-tp-on" "F=4 lsp-half-x4-2l <= 1.00" \
+            "F=4 lsp-full-x4-3l"; do
+    read -r ours peer target <<<"$pair"
+    printf '%-8s vs %-24s %-18s %s\n' "${label[$ours]}" "${label[$peer]}" "$(ratio "$ours" "$peer")" \
+        "${target:+target $target}"
 done
-echo "targets: F=4 vs dpl true-peak on; F=1 vs dpl true-peak off"

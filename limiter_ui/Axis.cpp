@@ -2,6 +2,7 @@
 
 #include "engine/core/IdentityValueMapping.h"
 #include "ui/BaseTheme.h"
+#include "ui/TextFitter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +388,86 @@ juce::Point<int> Axis::getCaptionAnchor() const noexcept
     }
 }
 
+juce::Range<float> Axis::getLabelBand() const
+{
+    if (ticks.empty())
+        return {};
+
+    if (isHorizontal (orientation))
+    {
+        // The labels' text is centred in boxes fontHeight high, whatever the font's height.
+        const auto box = getLabelBox (ticks.front().position, 0.0f);
+        const auto centre = box.getCentreY();
+        return { centre - font.getHeight() / 2.0f, centre + font.getHeight() / 2.0f };
+    }
+
+    auto band = juce::Range<float>();
+    for (const auto& tick : ticks)
+    {
+        const auto box = getLabelBox (tick.position, font.getStringWidthFloat (tick.label));
+        const juce::Range<float> across (box.getX(), box.getRight());
+        band = band.isEmpty() ? across : band.getUnionWith (across);
+    }
+    return band;
+}
+
+juce::Rectangle<float> Axis::getCaptionInkBounds (const juce::Font& captionFont) const
+{
+    juce::GlyphArrangement line;
+    line.addLineOfText (captionFont, caption, 0.0f, 0.0f);
+    juce::Path outline;
+    line.createPath (outline);
+    const auto ink = outline.getBounds(); // around the baseline's start
+    const auto width = captionFont.getStringWidthFloat (caption);
+
+    const auto anchor = getCaptionAnchor().toFloat();
+    const auto start = anchor.x - width / 2.0f;
+    if (isHorizontal (orientation))
+        return ink.translated (start, anchor.y);
+
+    // Rotated by -90 degrees: the text reads upwards, its top towards the left edge.
+    return { anchor.y + ink.getY(), -(start + ink.getRight()), ink.getHeight(), ink.getWidth() };
+}
+
+juce::Font Axis::getCaptionFont() const
+{
+    if (caption.isEmpty())
+        return font;
+
+    const auto ink = getCaptionInkBounds (font);
+    const auto across = isHorizontal (orientation) ? juce::Range<float> (ink.getY(), ink.getBottom())
+                                                   : juce::Range<float> (ink.getX(), ink.getRight());
+    const auto along = isHorizontal (orientation) ? juce::Range<float> (ink.getX(), ink.getRight())
+                                                  : juce::Range<float> (ink.getY(), ink.getBottom());
+    const auto length = static_cast<float> (isHorizontal (orientation) ? getWidth() : getHeight());
+    const auto depth = static_cast<float> (isHorizontal (orientation) ? getHeight() : getWidth());
+    const auto baseline = static_cast<float> (getCaptionAnchor().y);
+
+    // The letters grow from the baseline in proportion to the font's height: find the factor that keeps them
+    // within the component, clear of the labels, and no longer than the axis.
+    auto scale = 1.0f;
+    const auto limit = [&scale] (float room, float extent)
+    {
+        if (extent > 0.0f)
+            scale = juce::jmin (scale, juce::jmax (0.0f, room) / extent);
+    };
+    limit (length, along.getLength());
+    limit (baseline, baseline - across.getStart());            // before the baseline
+    limit (depth - baseline, across.getEnd() - baseline);      // after it
+    if (const auto labels = getLabelBand(); ! labels.isEmpty())
+    {
+        if (labels.getEnd() <= baseline)
+            limit (baseline - labels.getEnd(), baseline - across.getStart());
+        else
+            limit (labels.getStart() - baseline, across.getEnd() - baseline);
+    }
+
+    if (scale >= 1.0f)
+        return font;
+    return font.withHeight (juce::jmax (juce::jmin (TextFitter::minimumFontHeight, font.getHeight()),
+                                        font.getHeight() * scale));
+}
+
 int Axis::getDragZone (juce::Point<int> point) const noexcept
 {
     const auto width = getWidth(), height = getHeight();
@@ -428,6 +509,7 @@ void Axis::paint (juce::Graphics& g)
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setColour (labelColour);
+    g.setFont (getCaptionFont());
     if (! isHorizontal (orientation))
         g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi));
     const auto anchor = getCaptionAnchor();

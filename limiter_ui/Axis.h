@@ -143,6 +143,17 @@ public:
     /** The caption's centre and baseline: in the graphics rotated by -90° for a vertical axis. */
     juce::Point<int> getCaptionAnchor() const noexcept;
 
+    /** The caption's font: the axis font, made smaller where at the language's font scale the caption would be
+        longer than the axis or its letters would reach into the tick labels or out of the component. */
+    juce::Font getCaptionFont() const;
+
+    /** Where the caption's letters lie (in the component, unrotated) when drawn in a font. */
+    juce::Rectangle<float> getCaptionInkBounds (const juce::Font& captionFont) const;
+
+    /** Across the axis (x for a vertical axis, y for a horizontal one), the band the tick labels' boxes take;
+        empty without ticks. */
+    juce::Range<float> getLabelBand() const;
+
     /** 0 none, 1 the start end, 2 the far end, 3 the middle: the part a drag from this point moves. */
     int getDragZone (juce::Point<int> point) const noexcept;
 

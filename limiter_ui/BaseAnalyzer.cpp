@@ -27,6 +27,7 @@ BaseAnalyzer::BaseAnalyzer()
 BaseAnalyzer::~BaseAnalyzer()
 {
     stopTimer();
+    settingsPage.reset(); // an open settings page goes with the analyser whose settings it shows
     settingsButton.reset();
     settings.removeListener (this);
 }
@@ -148,13 +149,23 @@ void BaseAnalyzer::buttonClicked (juce::Button* button)
     if (button != settingsButton.get())
         return;
 
-    const int result = PropertyEditor::showModal (juce::translate ("Analyzer Settings"), &settings, this,
-                                                  createSettingsProperties(), this);
-    if (result == 1)
-    {
-        const std::lock_guard<std::recursive_mutex> guard (lock);
-        applySettings();
-    }
+    // Without a modal loop: one inside the host's callback would freeze the host's interface while the page
+    // is open. The page lives in this analyser, so it closes with it.
+    settingsPage = PropertyEditor::createDialog (juce::translate ("Analyzer Settings"), &settings,
+                                                 createSettingsProperties(), this);
+    settingsPage->launchAsync ([safeThis = juce::Component::SafePointer<BaseAnalyzer> (this)] (int result)
+                               {
+                                   if (safeThis == nullptr)
+                                       return;
+                                   if (result == 1)
+                                   {
+                                       const std::lock_guard<std::recursive_mutex> guard (safeThis->lock);
+                                       safeThis->applySettings();
+                                   }
+                                   safeThis->settingsPage.reset();
+                                   if (safeThis->isShowing())
+                                       safeThis->grabKeyboardFocus();
+                               });
 }
 
 void BaseAnalyzer::propertyChanged (int, const Variant&)

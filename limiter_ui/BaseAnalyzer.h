@@ -18,6 +18,8 @@
 
 namespace vexo
 {
+class PropertyEditor;
+
 /**
     The base of every display that analyses audio. The audio thread hands it blocks through write; a
     40 ms timer on the message thread takes the queued audio out in windows of 20 ms, gives each to
@@ -108,6 +110,9 @@ protected:
 private:
     /** Writes the overflow line once for every overflow the audio thread counted since the last call. */
     void reportOverflows();
+
+    /** The "Analyzer Settings" page while it is open. */
+    std::unique_ptr<PropertyEditor> settingsPage;
 
     AnalyzerQueue queue;
     /** Written by the timer, cleared by the audio thread when sound returns. */

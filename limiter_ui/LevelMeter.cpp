@@ -216,11 +216,13 @@ void LevelMeter::measureBlock (const audio::Signal<float>& block)
         displayed = jumps ? newValue : newValue * (1.0f - fall) + displayed * fall;
     };
 
+    // √2 so that a full-scale sine reads 1. A gain is no waveform: a constant gain of 0.5 reads 0.5 (-6 dB).
+    const float rmsFactor = followMinima ? 1.0f : std::sqrt (2.0f);
+
     for (size_t c = 0; c < numChannels; ++c)
     {
         const float* samples = block.getReadPointer (static_cast<int> (c));
-        // √2 so that a full-scale sine reads 1.
-        const float rms = audio::primitives::l2Norm (samples, n) / std::sqrt (static_cast<float> (n)) * std::sqrt (2.0f);
+        const float rms = audio::primitives::l2Norm (samples, n) / std::sqrt (static_cast<float> (n)) * rmsFactor;
         audio::primitives::abs (samples, magnitudes.data(), n);
         blockPeaks[c] = followMinima ? audio::primitives::minimum (magnitudes.data(), n)
                                      : audio::primitives::maximum (magnitudes.data(), n);

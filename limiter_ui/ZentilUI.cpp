@@ -465,9 +465,8 @@ void ZentilUI::buttonClicked (juce::Button* button)
     }
     else if (button == dynamicRangeButton.get())
     {
-        auto menu = createDisplayRangeMenu();
-        displayRangeMenuItemSelected (
-            menu.showMenu (juce::PopupMenu::Options().withTargetComponent (dynamicRangeButton.get())));
+        showMenuAsync (createDisplayRangeMenu(), juce::PopupMenu::Options().withTargetComponent (dynamicRangeButton.get()),
+                       [this] (int result) { displayRangeMenuItemSelected (result); });
     }
 }
 } // namespace vexo

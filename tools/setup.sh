@@ -10,8 +10,9 @@ build_packages=(build-essential cmake ninja-build pkg-config ccache juce-modules
 # The tests: GoogleTest, X utilities, ImageMagick and xdotool (a real pointer and keyboard) for the editor windows on
 # the virtual display, Ardour as a third-party host, an emulator for the generic code paths, a German locale.
 test_packages=(libgtest-dev libgmock-dev locales x11-utils x11-apps imagemagick xdotool ardour qemu-user)
-# Side-by-side runs with open-source peers (bench/peers.sh).
-bench_packages=(x42-plugins lv2file ffmpeg)
+# Side-by-side runs with open-source peers (bench/peers.sh): the LV2 peers with lilv's headers for the small host
+# that runs them, ffmpeg's limiter, and perf to count the CPU spent inside each peer's own code.
+bench_packages=(x42-plugins lsp-plugins-lv2 liblilv-dev ffmpeg linux-perf)
 
 wanted=("${build_packages[@]}")
 case "${1:-all}" in

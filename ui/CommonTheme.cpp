@@ -209,8 +209,13 @@ void CommonTheme::getTranslucentVariants (juce::Colour colour, juce::Colour& hal
 
 float CommonTheme::getHeaderTitleWidth (const juce::String& title, const juce::String& subtitle) const
 {
-    return juce::jmax (headerFont.getStringWidthFloat (title),
-                       juce::jmin (getSubtitleFont().getStringWidthFloat (subtitle), 200.0f));
+    // Both themes measure the track name in the 17-pixel subtitle font, made as much smaller as the header
+    // makes its title to fit the strip.
+    const auto fonts = getHeaderFonts (standardHeaderHeight, subtitle.isNotEmpty());
+    const auto scale = fonts.title.getHeight() / headerFont.getHeight();
+    const auto subtitleFont = getSubtitleFont().withHeight (getSubtitleFont().getHeight() * scale);
+    return juce::jmax (fonts.title.getStringWidthFloat (title),
+                       juce::jmin (subtitleFont.getStringWidthFloat (subtitle), 200.0f));
 }
 
 //==============================================================================
@@ -354,21 +359,22 @@ void CommonTheme::drawMenuBarItem (juce::Graphics& g, int width, int height, int
     g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
 }
 
+TextFitter::FittedText CommonTheme::getLabelText (juce::Label& label)
+{
+    TextFitter::FittedText text;
+    text.font = label.getFont();
+    text.font.setHeight (text.font.getHeight() * fontScale);
+    text.area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    text.justification = label.getJustificationType();
+    text.maximumLines = 0; // as many as the label is high
+    // Never squeezed: a squeezed value reads as a different typeface next to its neighbours.
+    text.minimumHorizontalScale = 1.0f;
+    return TextFitter::fit (text, label.getText());
+}
+
 juce::Font CommonTheme::getLabelFont (juce::Label& label)
 {
-    auto font = label.getFont();
-    font.setHeight (font.getHeight() * fontScale);
-
-    // A slider's value box is only as wide as its layout allows: a long value ("1000.00") is drawn smaller
-    // rather than cut off or squeezed.
-    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr)
-    {
-        const auto available = static_cast<float> (getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth());
-        const auto needed = font.getStringWidthFloat (label.getText());
-        if (available > 0.0f && needed > available)
-            font.setHeight (std::max (minimumValueFontHeight, font.getHeight() * available / needed));
-    }
-    return font;
+    return getLabelText (label).font;
 }
 
 int CommonTheme::getSliderThumbRadius (juce::Slider& slider)
@@ -543,6 +549,79 @@ void CommonTheme::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, in
         g.setFont (juce::Font (0.6f * static_cast<float> (height) * fontScale, juce::Font::plain));
         g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
     }
+}
+
+//==============================================================================
+void CommonTheme::setFileChooserColours()
+{
+    // JUCE's defaults are black text, which the themes' dark list and dialog backgrounds swallow.
+    const auto accent = findColour (accentColourId);
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, findColour (juce::ListBox::textColourId));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, accent);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, accent.contrasting (1.0f));
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, findColour (juce::ComboBox::backgroundColourId));
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, findColour (juce::ComboBox::textColourId));
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, findColour (juce::ComboBox::arrowColourId));
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, findColour (juce::TextEditor::backgroundColourId));
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, findColour (juce::TextEditor::textColourId));
+    setColour (juce::FileChooserDialogBox::titleTextColourId, findColour (juce::AlertWindow::textColourId));
+}
+
+juce::Button* CommonTheme::createFileBrowserGoUpButton()
+{
+    auto* button = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrow;
+    arrow.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath arrowImage;
+    arrowImage.setFill (findColour (juce::TextButton::textColourOffId));
+    arrowImage.setPath (arrow);
+    button->setImages (&arrowImage);
+    return button;
+}
+
+void CommonTheme::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                      const juce::String& filename, juce::Image* icon,
+                                      const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                      bool isDirectory, bool isItemSelected, int, juce::DirectoryContentsDisplayComponent& list)
+{
+    const auto colourOf = [&list, this] (int colourId)
+    {
+        auto* component = dynamic_cast<juce::Component*> (&list);
+        return component != nullptr ? component->findColour (colourId) : findColour (colourId);
+    };
+
+    if (isItemSelected)
+        g.fillAll (colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    constexpr int textX = 32;
+    const juce::Rectangle<float> iconArea (2.0f, 2.0f, textX - 4.0f, static_cast<float> (height) - 4.0f);
+    const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+    g.setColour (juce::Colours::black);
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4, placement, false);
+    else if (auto* image = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        image->drawWithin (g, iconArea, placement, 1.0f);
+
+    const auto text = colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                               : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setColour (text);
+    g.setFont (static_cast<float> (height) * 0.7f);
+
+    // Wide rows show the size and the date in two columns at the right, as JUCE's do.
+    if (width <= 450 || isDirectory)
+    {
+        g.drawFittedText (filename, textX, 0, width - textX, height, juce::Justification::centredLeft, 1);
+        return;
+    }
+
+    const auto sizeX = juce::roundToInt (static_cast<float> (width) * 0.7f);
+    const auto dateX = juce::roundToInt (static_cast<float> (width) * 0.8f);
+    g.drawFittedText (filename, textX, 0, sizeX - textX, height, juce::Justification::centredLeft, 1);
+
+    g.setFont (static_cast<float> (height) * 0.5f);
+    g.setColour (text.withMultipliedAlpha (0.7f));
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/BaseTheme.h"
+#include "ui/TextFitter.h"
 
 #include <array>
 #include <memory>
@@ -156,10 +157,25 @@ public:
     void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
                           bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
 
-    /** The label's font at the theme's font scale; a slider's value that is wider than its box gets a
-        smaller font (down to minimumValueFontHeight) instead of being cut off. */
+    /** How a label's text is drawn: in the label's font at the theme's font scale, made smaller where the text
+        would not show whole in the label (a long value in a slider's box, a caption at a larger font scale). */
+    TextFitter::FittedText getLabelText (juce::Label&);
+    /** The font of getLabelText. */
     juce::Font getLabelFont (juce::Label&) override;
-    static constexpr float minimumValueFontHeight = 9.0f;
+
+    /** How a text button's text is drawn, made smaller where it would not show whole. */
+    virtual TextFitter::FittedText getButtonText (juce::TextButton&) = 0;
+
+    /** The header's title and subtitle fonts: the theme's, both made smaller where at the language's font scale
+        the title's letters would reach into the subtitle's line or out of the header (height: the header's). */
+    struct HeaderFonts
+    {
+        juce::Font title, subtitle;
+    };
+    virtual HeaderFonts getHeaderFonts (int height, bool hasSubtitle) const = 0;
+
+    /** The height of the header strip the editors draw. */
+    static constexpr int standardHeaderHeight = 40;
 
     int getSliderThumbRadius (juce::Slider&) override;
 
@@ -178,12 +194,26 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                           const juce::String& textToShow) override;
 
+    /** The file chooser's "up" button: its arrow in the theme's button text colour (JUCE's is a faint black). */
+    juce::Button* createFileBrowserGoUpButton() override;
+
+    /** A file chooser row as JUCE draws it, but with the size and date in the row's text colour, dimmed, where
+        JUCE takes a fixed dark grey that the themes' dark lists swallow. */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
+
 protected:
     /** headerFontHeight before the language's scale; fontScale and defaultFontHeight follow the language. */
     CommonTheme (localization::Language uiLanguage, float headerFontHeight);
 
     /** The JUCE widget colours both themes derive alike from their palette; call after setting the palette. */
     void setWidgetColoursOfBothThemes();
+
+    /** JUCE's own file chooser (used where the desktop has none) in the theme's list, combo box, text editor and
+        dialog colours; call after the theme has set those. */
+    void setFileChooserColours();
 
     /** The toggle-button drawing of both themes; only the power icon's colour differs between them. */
     void drawToggleButtonWithPowerColour (juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown,

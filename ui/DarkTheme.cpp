@@ -74,6 +74,8 @@ void DarkTheme::setWidgetColours()
     setColour (axisTickColourId, control);
     setColour (levelMeterBackgroundColourId, panel);
     setColour (levelMeterUnlitColourId, withAlphaByte (panel.brighter (0.2f), 0xff));
+
+    setFileChooserColours();
 }
 
 //==============================================================================
@@ -216,8 +218,9 @@ void DarkTheme::drawHeader (juce::Graphics& g, int width, int height, int titleA
     g.fillRect (0, height, width, 6);
 
     const auto layout = getHeaderLayout (width, height, titleAreaWidth, subtitle.isNotEmpty());
+    const auto fonts = getHeaderFonts (height, subtitle.isNotEmpty());
     g.setColour (juce::Colours::white);
-    g.setFont (headerFont);
+    g.setFont (fonts.title);
 
     if (subtitle.isEmpty())
     {
@@ -231,7 +234,7 @@ void DarkTheme::drawHeader (juce::Graphics& g, int width, int height, int titleA
         marker.addPolygon (layout.markerCentre, 3, layout.markerRadius, pi / 2.0f);
 
         g.setColour (juce::Colour (0xffffde6f));
-        g.setFont (getSubtitleFont());
+        g.setFont (fonts.subtitle);
         g.drawText (subtitle, layout.subtitle, juce::Justification::bottomLeft, true);
 
         if (accent.getAlpha() != 0)
@@ -280,6 +283,53 @@ juce::Font DarkTheme::getTextButtonFont (juce::TextButton&, int buttonHeight)
     return juce::Font (getTextButtonFontHeight (buttonHeight), juce::Font::plain);
 }
 
+TextFitter::FittedText DarkTheme::getButtonText (juce::TextButton& button)
+{
+    const auto w = button.getWidth(), h = button.getHeight();
+    TextFitter::FittedText text;
+    text.font = getTextButtonFont (button, h);
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (h, w) / 2;
+    const int fontIndent = juce::roundToInt (text.font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontIndent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontIndent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    text.area = { leftIndent, yIndent, juce::jmax (0, w - leftIndent - rightIndent), juce::jmax (0, h - 2 * yIndent) };
+    text.maximumLines = 2;
+    text.minimumHorizontalScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    return TextFitter::fit (text, button.getButtonText());
+}
+
+void DarkTheme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto text = getButtonText (button);
+    if (text.area.isEmpty())
+        return;
+
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    text.draw (g, button.getButtonText());
+}
+
+CommonTheme::HeaderFonts DarkTheme::getHeaderFonts (int height, bool hasSubtitle) const
+{
+    HeaderFonts fonts { headerFont, getSubtitleFont() };
+    const auto h = static_cast<float> (height);
+
+    // Alone, the title is centred in the strip. With a subtitle the title hangs from y 2 and the subtitle stands
+    // on y h - 4: the title's letters, down to their baseline, stay above the subtitle's line, which only the
+    // title's descender room may share.
+    const auto scale = hasSubtitle ? (h - 6.0f) / (fonts.title.getAscent() + fonts.subtitle.getHeight())
+                                   : (h - 1.0f) / fonts.title.getHeight();
+    if (scale < 1.0f)
+    {
+        fonts.title.setHeight (fonts.title.getHeight() * scale);
+        fonts.subtitle.setHeight (fonts.subtitle.getHeight() * scale);
+    }
+    return fonts;
+}
+
 void DarkTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                                   bool shouldDrawButtonAsDown)
 {
@@ -324,17 +374,8 @@ void DarkTheme::drawLabel (juce::Graphics& g, juce::Label& label)
     if (! label.isBeingEdited())
     {
         const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-        const auto font = getLabelFont (label);
-
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-        g.setFont (font);
-
-        const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        // Never squeezed: a squeezed value reads as a different typeface next to its neighbours.
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                          juce::jmax (1, static_cast<int> (static_cast<float> (textArea.getHeight()) / font.getHeight())),
-                          1.0f);
-
+        getLabelText (label).draw (g, label.getText());
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
     else if (label.isEnabled())

@@ -68,6 +68,11 @@ public:
     /** Font height of a text button's label. */
     float getTextButtonFontHeight (int buttonHeight) const noexcept;
 
+    /** JUCE's placement of a button's text (indents from the corners, up to two lines, squeezed to 70 % at
+        most), in a smaller font where the text would not show whole. */
+    TextFitter::FittedText getButtonText (juce::TextButton&) override;
+    HeaderFonts getHeaderFonts (int height, bool hasSubtitle) const override;
+
     //==============================================================================
     // BaseTheme
     void drawBackground (juce::Graphics&, int width, int height) override;
@@ -81,6 +86,9 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** JUCE's text drawing (LookAndFeel_V2), in the font getButtonText fits. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,

@@ -102,6 +102,16 @@ IconButton::ContentLayout IconButton::getContentLayout() const
     return layout;
 }
 
+TextFitter::FittedText IconButton::getTextDrawing (const ContentLayout& layout) const
+{
+    TextFitter::FittedText drawing;
+    drawing.font = font;
+    drawing.area = layout.textPart.toNearestIntEdges();
+    drawing.maximumLines = 1;
+    drawing.minimumHorizontalScale = 0.95f;
+    return TextFitter::fit (drawing, getButtonText());
+}
+
 juce::AffineTransform IconButton::getIconTransform (juce::Rectangle<float> iconPart, float contentWidth, float contentHeight)
 {
     const auto scaleX = iconPart.getWidth() / contentWidth;
@@ -151,10 +161,7 @@ void IconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown
     g.setColour (colour);
 
     if ((flags & showTextFlag) != 0)
-    {
-        g.setFont (font);
-        g.drawFittedText (getButtonText(), layout.textPart.toNearestIntEdges(), juce::Justification::centred, 1, 0.95f);
-    }
+        getTextDrawing (layout).draw (g, getButtonText());
 
     if (const auto* composite = dynamic_cast<const juce::DrawableComposite*> (icon.get()))
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/TextFitter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -57,6 +59,10 @@ public:
         juce::Rectangle<float> iconPart, textPart, arrowPart;
     };
     ContentLayout getContentLayout() const;
+
+    /** How the text (showTextFlag) is drawn in the layout's text part: one line, squeezed to 95 % at most, in a
+        smaller font where it would not show whole (a long text, a larger font scale). */
+    TextFitter::FittedText getTextDrawing (const ContentLayout& layout) const;
 
     /** The transform that fits an icon whose content area is w x h into the part, centred, keeping its proportions. */
     static juce::AffineTransform getIconTransform (juce::Rectangle<float> iconPart, float contentWidth, float contentHeight);

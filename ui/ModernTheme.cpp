@@ -89,6 +89,8 @@ void ModernTheme::setWidgetColours()
     setColour (juce::TooltipWindow::backgroundColourId, panel);
     setColour (levelMeterBackgroundColourId, window);
     setColour (levelMeterUnlitColourId, panel);
+
+    setFileChooserColours();
 }
 
 //==============================================================================
@@ -233,16 +235,17 @@ void ModernTheme::drawHeader (juce::Graphics& g, int width, int height, int titl
                               const juce::String& subtitle, const juce::Colour& accent)
 {
     const auto layout = getHeaderLayout (width, height, titleAreaWidth, subtitle.isNotEmpty());
+    const auto fonts = getHeaderFonts (height, subtitle.isNotEmpty());
 
     g.setColour (findColour (foregroundColourId).withAlpha (static_cast<juce::uint8> (0xff)));
-    g.setFont (headerFont);
+    g.setFont (fonts.title);
     g.drawText (title, layout.title, juce::Justification::topLeft, true);
 
     if (subtitle.isEmpty())
         return;
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x66));
-    g.setFont (headerFont.withHeight (14.0f * fontScale));
+    g.setFont (fonts.subtitle);
     g.drawText (subtitle, layout.subtitle, juce::Justification::topLeft, true);
 
     if (accent.getAlpha() != 0)
@@ -253,6 +256,23 @@ void ModernTheme::drawHeader (juce::Graphics& g, int width, int height, int titl
 int ModernTheme::getHeaderMargin() const
 {
     return 16;
+}
+
+CommonTheme::HeaderFonts ModernTheme::getHeaderFonts (int height, bool hasSubtitle) const
+{
+    HeaderFonts fonts { headerFont, headerFont.withHeight (14.0f * fontScale) };
+    const auto h = static_cast<float> (height);
+
+    // Alone, the title hangs from y 17 and ends in the strip; with a subtitle, whose line starts up to 20 pixels
+    // below the title's top, the title's letters down to their baseline stay above that line.
+    const auto scale = hasSubtitle ? juce::jmin (h - 6.0f, 20.0f) / fonts.title.getAscent()
+                                   : (h - 17.0f) / fonts.title.getHeight();
+    if (scale < 1.0f)
+    {
+        fonts.title.setHeight (fonts.title.getHeight() * scale);
+        fonts.subtitle.setHeight (fonts.subtitle.getHeight() * scale);
+    }
+    return fonts;
 }
 
 //==============================================================================
@@ -311,11 +331,20 @@ juce::Font ModernTheme::getTextButtonFont (juce::TextButton&, int)
     return juce::Font (15.0f * fontScale, juce::Font::plain);
 }
 
+TextFitter::FittedText ModernTheme::getButtonText (juce::TextButton& button)
+{
+    TextFitter::FittedText text;
+    text.font = getTextButtonFont (button, button.getHeight());
+    text.area = getButtonTextArea (button.getWidth(), button.getHeight());
+    text.maximumLines = 1;
+    text.minimumHorizontalScale = 0.95f;
+    return TextFitter::fit (text, button.getButtonText());
+}
+
 void ModernTheme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
                                   bool shouldDrawButtonAsDown)
 {
     const juce::Graphics::ScopedSaveState savedState (g);
-    g.setFont (getTextButtonFont (button, button.getHeight()));
 
     const auto base = findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                           : juce::TextButton::textColourOffId);
@@ -324,8 +353,7 @@ void ModernTheme::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
     if (shouldDrawButtonAsDown)
         g.addTransform (juce::AffineTransform::translation (0.25f, 0.25f));
 
-    g.drawFittedText (button.getButtonText(), getButtonTextArea (button.getWidth(), button.getHeight()),
-                      juce::Justification::centred, 1, 0.95f);
+    getButtonText (button).draw (g, button.getButtonText());
 }
 
 void ModernTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
@@ -397,14 +425,8 @@ void ModernTheme::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
 
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
-    const auto font = getLabelFont (label);
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    g.setFont (font);
-
-    const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-    g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                      juce::jmax (1, static_cast<int> (static_cast<float> (textArea.getHeight()) / font.getHeight())),
-                      1.0f);
+    getLabelText (label).draw (g, label.getText());
 }
 
 void ModernTheme::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -72,6 +72,12 @@ public:
     void setComponentFocusedByTabKey (juce::Component* component);
 
     //==============================================================================
+    /** The text of a button in its area, one line squeezed to 95 % at most, in a smaller font where it would
+        not show whole. */
+    TextFitter::FittedText getButtonText (juce::TextButton&) override;
+    HeaderFonts getHeaderFonts (int height, bool hasSubtitle) const override;
+
+    //==============================================================================
     // BaseTheme
     void drawBackground (juce::Graphics&, int width, int height) override;
     void drawHeader (juce::Graphics&, int width, int height, int titleAreaWidth, const juce::String& title,

@@ -28,33 +28,62 @@ Signal<T> Delay<T>::process (const Signal<T>& input)
 template <typename T>
 void Delay<T>::process (const Signal<T>& input, Signal<T>& output)
 {
-    if (input.numChannels != numChannels)
-    {
-        numChannels = input.numChannels;
-        queue.clear();
-    }
-
-    if (numChannels == 0)
+    beginBlock (input.numChannels);
+    if (numChannels == 0 || input.isEmpty())
     {
         output = input;
         return;
     }
+
+    const Signal<T> source = input; // keeps the samples when output shares them
+    copyBlock (source, output);
+    endBlock (source);
+}
+
+template <typename T>
+void Delay<T>::copyBlock (const Signal<T>& input, Signal<T>& output) const
+{
+    const int n = input.numSamples;
+    const int fromLine = std::min (n, getLineLength());
+    output.setSizeForOverwrite (numChannels, n);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        T* destination = output.getWritePointer (channel);
+        primitives::copy (getLine (channel), destination, fromLine);
+        primitives::copy (input.getReadPointer (channel), destination + fromLine, n - fromLine);
+    }
+}
+
+template <typename T>
+void Delay<T>::beginBlock (int channelCount)
+{
+    if (channelCount != numChannels)
+    {
+        numChannels = channelCount;
+        queue.clear();
+    }
+    if (numChannels == 0)
+        return;
 
     const int length = std::max (delayLength, 0);
     if (queue.total > length)
         shortenTo (length);
     else if (queue.total < length)
         lengthenTo (length);
+}
 
-    if (input.isEmpty())
-    {
-        output = input;
+template <typename T>
+void Delay<T>::endBlock (const Signal<T>& input)
+{
+    if (numChannels == 0 || input.isEmpty())
         return;
-    }
 
-    queue.push (input);
-    output.setSizeForOverwrite (numChannels, input.numSamples);
-    queue.pop (output);
+    // The samples the block took from the line leave it, and as many of the newest input samples take their
+    // place: the line keeps its length.
+    const int n = input.numSamples;
+    const int taken = std::min (n, getLineLength());
+    queue.discard (taken);
+    queue.push (input, n - taken, taken);
 }
 
 template <typename T>

@@ -25,6 +25,20 @@ public:
         that keeps its output handle runs without allocating an output block. */
     void process (const Signal<T>& input, Signal<T>& output);
 
+    /** A block read in place instead of copied out, in two steps. beginBlock readies the line for a block of
+        numChannels channels (emptying it on a channel change, crossfading to a new length as process does);
+        then the block of n samples delayed is the line's first min (n, getLineLength()) samples (getLine)
+        followed by the input's first samples; endBlock (input) takes the input in. process is beginBlock,
+        a copy of that, and endBlock. */
+    void beginBlock (int channelCount);
+    int getLineLength() const noexcept { return static_cast<int> (queue.total); }
+    /** The line's samples of a channel, oldest first; nullptr while it is empty. */
+    const T* getLine (int channel) const noexcept { return queue.total > 0 ? queue.getReadPointer (channel) : nullptr; }
+    /** Between beginBlock and endBlock: the input's block delayed, copied into output (reused as process
+        does); the input must not share output's storage. */
+    void copyBlock (const Signal<T>& input, Signal<T>& output) const;
+    void endBlock (const Signal<T>& input);
+
     /** The samples in the line; in steady state exactly delayLength between blocks. */
     SignalQueue queue;
     /** Channel count of the last block; the owner sets 0 to make the next block empty the line. */

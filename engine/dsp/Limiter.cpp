@@ -1,6 +1,7 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/ChangeFlags.h"
 #include "engine/dsp/LimiterKernels.h"
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
@@ -190,16 +191,16 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
-    if (oversampling.changed.exchange (false))
+    if (takeChange (oversampling.changed))
         updateOversampling();
-    if (lookAheadTime.changed.exchange (false))
+    if (takeChange (lookAheadTime.changed))
         updateLookAhead();
     for (auto* parameter : { static_cast<ProcessorParameter*> (&inputLevel), static_cast<ProcessorParameter*> (&outputLevel),
                              static_cast<ProcessorParameter*> (&attackTime), static_cast<ProcessorParameter*> (&releaseTime),
                              static_cast<ProcessorParameter*> (&peakChannelLinking),
                              static_cast<ProcessorParameter*> (&compressorChannelLinking),
                              static_cast<ProcessorParameter*> (&autoRelease) })
-        parameter->changed.store (false);
+        takeChange (parameter->changed);
 
     const int factor = factorInUse;
     const int numChannels = input.numChannels;
@@ -236,9 +237,10 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
     const Signal<float> u = factor >= 2 ? upConverter.process (x, false) : x;
     if (u.isEmpty())
         return Signal<float>(); // the up-converter is still filling: nothing to limit yet
-    Signal<float>& delayed = delayedInputs.next (u.numChannels, u.numSamples);
-    delay.process (u, delayed);
     const int n = u.numSamples;
+    // The signal to limit, L samples late, is read in place: the look-ahead line's first samples, then u's.
+    delay.beginBlock (u.numChannels);
+    const int fromLine = std::min (n, delay.getLineLength());
 
     if (! levelTaken)
     {
@@ -247,34 +249,41 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
             kernels::finiteMagnitude (u.getReadPointer (c), level.getWritePointer (c), n);
     }
 
-    // Compressor gain, linked.
+    // Compressor gain, linked; times the gain that brings what the compressor leaves over full scale down to
+    // it, linked: one pass over the block for both.
     gainComputer.computeGain (level, compressorGain, currentGainSettings());
-    LimiterGainComputer::linkChannelsInPlace (compressorChannelLinking.value.load(), compressorGain);
-
-    // The gain that brings what the compressor leaves over full scale down to it, linked, then the
-    // product of both stages.
     prepareScratch (combinedGain, numChannels, n);
-    for (int c = 0; c < numChannels; ++c)
-        kernels::fullScaleGain (level.getReadPointer (c), compressorGain.getReadPointer (c), combinedGain.getWritePointer (c), n);
-    LimiterGainComputer::linkChannelsInPlace (peakChannelLinking.value.load(), combinedGain);
-    for (int c = 0; c < numChannels; ++c)
-        primitives::multiply (compressorGain.getReadPointer (c), combinedGain.getReadPointer (c),
-                              combinedGain.getWritePointer (c), n);
+    kernels::combineGains ({ level.getReadPointer (0), level.getStride() },
+                           { compressorGain.getWritePointer (0), compressorGain.getStride() },
+                           { combinedGain.getWritePointer (0), combinedGain.getStride() }, numChannels, n,
+                           compressorChannelLinking.value.load(), peakChannelLinking.value.load());
 
     // Hold every reduction for the whole look-ahead, then fade into it over the same window.
     holdFilter.process (combinedGain, heldGain);
     smoother.process (heldGain, smoothedGain);
     const Signal<float>& gain = smoothedGain;
 
-    Signal<float> y = delayed;
-    if (! bypassed)
+    Signal<float> y;
+    if (bypassed)
+    {
+        Signal<float>& delayed = delayedInputs.next (numChannels, n);
+        delay.copyBlock (u, delayed);
+        y = delayed;
+    }
+    else
     {
         Signal<float>& limitedOutput = limitedOutputs.next (numChannels, n);
         const float outputGain = decibelsToGain (outputLevel.value.load());
         for (int c = 0; c < numChannels; ++c)
-            kernels::limit (gain.getReadPointer (c), delayed.getReadPointer (c), outputGain, limitedOutput.getWritePointer (c), n);
+        {
+            const float* channelGain = gain.getReadPointer (c);
+            float* output = limitedOutput.getWritePointer (c);
+            kernels::limit (channelGain, delay.getLine (c), outputGain, output, fromLine);
+            kernels::limit (channelGain + fromLine, u.getReadPointer (c), outputGain, output + fromLine, n - fromLine);
+        }
         y = limitedOutput;
     }
+    delay.endBlock (u);
 
     // The limited block comes from a recycler already; the gain is a working signal of this limiter.
     feedWriters (outputWriters, y, factor, false, outputsForWriters);

@@ -224,17 +224,6 @@ VEXO_AVX2_CLONES void finiteGainAndMagnitude (const float* source, float gain, f
     }
 }
 
-VEXO_AVX2_CLONES void fullScaleGain (const float* level, const float* compressorGain, float* destination, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        // The same as 1 / max (remaining, 1) for the non-negative finite values met here, in a
-        // form the compiler vectorises (the division comes before the comparison).
-        const float remaining = level[i] * compressorGain[i];
-        destination[i] = std::min (1.0f / remaining, 1.0f);
-    }
-}
-
 VEXO_AVX2_CLONES void limit (const float* gain, const float* delayed, float outputGain, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -243,6 +232,102 @@ VEXO_AVX2_CLONES void limit (const float* gain, const float* delayed, float outp
         const float clipped = std::min (std::max (value, -1.0f), 1.0f);
         destination[i] = (value == value ? clipped : 0.0f) * outputGain;
     }
+}
+
+namespace
+{
+typedef float Float8 __attribute__ ((vector_size (32)));
+
+/** Eight samples at a time, or one: the same operations either way. Results come back through references,
+    as vector return values would change the ABI of the generic build. */
+template <typename Pack>
+VEXO_INLINE_INTO_CLONES void loadPack (Pack& pack, const float* source) noexcept
+{
+    std::memcpy (&pack, source, sizeof (Pack));
+}
+
+template <typename Pack>
+VEXO_INLINE_INTO_CLONES void storePack (float* destination, const Pack& pack) noexcept
+{
+    std::memcpy (destination, &pack, sizeof (Pack));
+}
+
+/** How a link percentage acts. */
+struct Link
+{
+    enum Kind
+    {
+        none,
+        partial,
+        full
+    } kind;
+    float weight;
+
+    explicit Link (float percent) noexcept
+        : kind (percent == 0.0f ? none : (percent < 100.0f ? partial : full)), weight (percent / 100.0f)
+    {
+    }
+
+    /** gain moved weight of the way to smallest. */
+    template <typename Pack>
+    VEXO_INLINE_INTO_CLONES void apply (Pack& gain, const Pack& smallest) const noexcept
+    {
+        if (kind == partial)
+            gain = (1.0f - weight) * gain + weight * smallest;
+        else if (kind == full)
+            gain = smallest;
+    }
+};
+
+/** combineGains for the samples at offset … offset + sizeof (Pack) / 4 − 1. */
+template <typename Pack>
+VEXO_INLINE_INTO_CLONES void combinePacks (Rows<const float> level, Rows<float> compressorGain, Rows<float> gain,
+                                           int numChannels, std::ptrdiff_t offset, Link compressorLink, Link peakLink) noexcept
+{
+    const Pack one = Pack {} + 1.0f;
+    Pack smallest, value;
+    loadPack (smallest, compressorGain.row (0) + offset);
+    for (int c = 1; c < numChannels; ++c)
+    {
+        loadPack (value, compressorGain.row (c) + offset);
+        smallest = value < smallest ? value : smallest;
+    }
+
+    Pack smallestRemaining {}, levelValue;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        loadPack (value, compressorGain.row (c) + offset);
+        compressorLink.apply (value, smallest);
+        storePack (compressorGain.row (c) + offset, value);
+        // min (1 / remaining, 1), as std::min takes it.
+        loadPack (levelValue, level.row (c) + offset);
+        const Pack quotient = one / (levelValue * value);
+        const Pack remaining = one < quotient ? one : quotient;
+        storePack (gain.row (c) + offset, remaining);
+        smallestRemaining = c == 0 || remaining < smallestRemaining ? remaining : smallestRemaining;
+    }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        Pack linked;
+        loadPack (linked, gain.row (c) + offset);
+        peakLink.apply (linked, smallestRemaining);
+        loadPack (value, compressorGain.row (c) + offset);
+        storePack (gain.row (c) + offset, value * linked);
+    }
+}
+} // namespace
+
+VEXO_AVX2_CLONES void combineGains (Rows<const float> level, Rows<float> compressorGain, Rows<float> gain, int numChannels, int n,
+                                    float compressorLink, float peakLink) noexcept
+{
+    if (numChannels < 1)
+        return;
+    const Link compressor (compressorLink), peak (peakLink);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        combinePacks<Float8> (level, compressorGain, gain, numChannels, i, compressor, peak);
+    for (; i < n; ++i)
+        combinePacks<float> (level, compressorGain, gain, numChannels, i, compressor, peak);
 }
 
 VEXO_AVX2_CLONES void keepSmaller (const float* row, float* smallest, int n) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace vexo::audio::kernels
 {
 /** The gain computer's state for up to four channels that run side by side, one per lane. */
@@ -36,11 +38,29 @@ bool allFinite (const float* samples, int n) noexcept;
 /** finiteGain, and the magnitude of its result. */
 void finiteGainAndMagnitude (const float* source, float gain, float* destination, float* magnitude, int n) noexcept;
 
-/** 1 / max (level × compressor gain, 1) for non-negative finite levels and gains. */
-void fullScaleGain (const float* level, const float* compressorGain, float* destination, int n) noexcept;
-
 /** gain × delayed clipped to [−1, 1], NaN as 0, then × outputGain. */
 void limit (const float* gain, const float* delayed, float outputGain, float* destination, int n) noexcept;
+
+/** Rows of a signal: row c starts at first + c × stride. */
+template <typename Sample>
+struct Rows
+{
+    Sample* first;
+    std::ptrdiff_t stride;
+
+    Sample* row (int c) const noexcept { return first + c * stride; }
+};
+
+/** The limiter's two gain stages after the compressor, in one pass over numChannels rows of n samples: the
+    compressor gain is linked across the channels by compressorLink percent (in place), and gain becomes it
+    times the gain that brings what it leaves of each level down to full scale, 1 / max (level × gain, 1),
+    linked by peakLink percent. Linking by p moves each channel p % of the way to the smallest gain of all
+    channels at that sample: 0 leaves it, 100 or more or NaN makes it the smallest. The same operations in the
+    same order as the stages one after the other (LimiterGainComputer::linkChannelsInPlace on the compressor
+    gain, 1 / max, linkChannelsInPlace on that, the product): the same results. Levels and gains non-negative
+    and finite; gain's rows apart from the others. */
+void combineGains (Rows<const float> level, Rows<float> compressorGain, Rows<float> gain, int numChannels, int n,
+                   float compressorLink, float peakLink) noexcept;
 
 /** smallest = min (row, smallest), sample by sample. */
 void keepSmaller (const float* row, float* smallest, int n) noexcept;

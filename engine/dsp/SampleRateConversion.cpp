@@ -1,6 +1,7 @@
 #include "engine/dsp/SampleRateConversion.h"
 
 #include "engine/audio/RoundToNearest.h"
+#include "engine/dsp/ChangeFlags.h"
 #include "engine/dsp/ConvolutionKernels.h"
 #include "engine/audio/EmptySignal.h"
 #include "engine/audio/VectorPrimitives.h"
@@ -140,6 +141,7 @@ void SampleRateConversion::designFilter()
     appliedTable.setSize (rows, taps);
     for (int row = 0; row < rows && taps > 0; ++row)
         primitives::convert (table.getReadPointer (row), appliedTable.getWritePointer (row), taps);
+    kernels::prepareResampling (plan, appliedTable.getReadPointer (0), appliedTable.getStride(), taps, rows, zeroPhase, getStep());
 }
 
 Signal<float> SampleRateConversion::process (const Signal<float>& input, bool bypassed)
@@ -149,12 +151,11 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
 
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
-    // Swapping each flag (not reading, then clearing) loses no change that lands meanwhile.
     bool redesign = false;
     for (ProcessorParameter* shaping : { static_cast<ProcessorParameter*> (&pitchScale), static_cast<ProcessorParameter*> (&filterLengthMs),
                                          static_cast<ProcessorParameter*> (&cutOffScaling), static_cast<ProcessorParameter*> (&upSamplingFactor) })
-        redesign = shaping->changed.exchange (false) || redesign;
-    linearInterpolation.changed.exchange (false);
+        redesign = takeChange (shaping->changed) || redesign;
+    takeChange (linearInterpolation.changed);
     if (redesign)
         designFilter();
 
@@ -186,13 +187,22 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     }
     else
     {
-        const bool interpolate = linearInterpolation.value.load();
-        double next = position;
-        for (int c = 0; c < numChannels; ++c)
-            next = kernels::resampleChannel (queue.getReadPointer (c), appliedTable.getReadPointer (0), appliedTable.getStride(),
-                                             filterLength, appliedTable.numChannels, zeroPhase, position, step, count,
-                                             interpolate, output.getWritePointer (c));
-        position = next;
+        kernels::ResamplingBlock block {};
+        block.samples = queue.getReadPointer (0);
+        block.sampleStride = numChannels > 1 ? queue.getReadPointer (1) - queue.getReadPointer (0) : 0;
+        block.destination = output.getWritePointer (0);
+        block.destinationStride = numChannels > 1 ? output.getWritePointer (1) - output.getWritePointer (0) : 0;
+        block.numChannels = numChannels;
+        block.table = appliedTable.getReadPointer (0);
+        block.tableStride = appliedTable.getStride();
+        block.numTaps = filterLength;
+        block.rows = appliedTable.numChannels;
+        block.zeroPhase = zeroPhase;
+        block.startPosition = position;
+        block.step = step;
+        block.count = count;
+        block.interpolate = linearInterpolation.value.load();
+        position = kernels::resample (block, plan);
     }
 
     const double consumed = std::floor (position);

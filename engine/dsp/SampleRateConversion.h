@@ -3,6 +3,7 @@
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/audio/TypedProcessorParameter.h"
 #include "engine/audio/Signal.h"
+#include "engine/dsp/ConvolutionKernels.h"
 #include "engine/dsp/SignalQueue.h"
 #include "engine/dsp/SignalRecycler.h"
 
@@ -77,6 +78,8 @@ private:
     std::recursive_mutex lock;
     /** The table as applied: designed in double, filtered in single precision. */
     Signal<float> appliedTable;
+    /** What the filtering loops work out from the applied table, once per design. */
+    kernels::ResamplingPlan plan;
     SignalRecycler recycledOutputs;
 };
 } // namespace vexo::audio

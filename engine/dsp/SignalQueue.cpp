@@ -65,14 +65,18 @@ int SignalQueue::makeRoomFor (int blockChannels, int numSamples)
 
 void SignalQueue::push (const Signal<float>& block)
 {
-    if (block.isEmpty())
+    push (block, 0, block.numSamples);
+}
+
+void SignalQueue::push (const Signal<float>& block, int first, int count)
+{
+    if (block.isEmpty() || count < 1)
         return;
 
-    const int n = block.numSamples;
-    const int end = makeRoomFor (block.numChannels, n);
+    const int end = makeRoomFor (block.numChannels, count);
     for (int channel = 0; channel < numChannels; ++channel)
-        primitives::copy (block.getReadPointer (channel), channelStart (channel) + end, n);
-    total += n;
+        primitives::copy (block.getReadPointer (channel) + first, channelStart (channel) + end, count);
+    total += count;
 }
 
 void SignalQueue::pushSilence (int channels, int numSamples)

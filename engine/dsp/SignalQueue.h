@@ -25,6 +25,9 @@ public:
         the queued blocks' clears the queue first. */
     void push (const Signal<float>& block);
 
+    /** The same for the block's samples first … first + count − 1 (within its length). */
+    void push (const Signal<float>& block, int first, int count);
+
     /** Appends numSamples zeros per channel, as push does a silent block of numChannels channels. */
     void pushSilence (int numChannels, int numSamples);
 

@@ -1,12 +1,10 @@
 #include "engine/dsp/SlidingFilter.h"
 
+#include "engine/dsp/SlidingFilterKernels.h"
+
 #include <algorithm>
 #include <limits>
 #include <type_traits>
-
-#if defined(__SSE__)
- #include <xmmintrin.h>
-#endif
 
 namespace vexo::audio
 {
@@ -25,43 +23,6 @@ inline T newerOrMoreExtreme (T newer, T older) noexcept
     // Written so that it maps onto the processor's min and max instructions (no branch).
     return (keepsMinimum ? older < newer : older > newer) ? older : newer;
 }
-#if defined(__SSE__)
-/** The lane-wise extremum of an older and a newer vector; on a tie the newer. */
-template <bool keepsMinimum>
-inline __m128 newerOrMoreExtreme (__m128 newer, __m128 older) noexcept
-{
-    // minps and maxps return their second operand unless the first is strictly more extreme.
-    return keepsMinimum ? _mm_min_ps (older, newer) : _mm_max_ps (older, newer);
-}
-
-/** Running extremum over four consecutive samples, carried on from the samples before them (in
-    every lane of carried); returns it with the newest sample's value in every lane of carried. */
-template <bool keepsMinimum>
-inline __m128 runningExtremum (__m128 samples, __m128& carried) noexcept
-{
-    const __m128 none = _mm_set1_ps (identity<float, keepsMinimum>());
-    // Two doubling steps: each lane takes in the one before it, then the two before those.
-    __m128 v = newerOrMoreExtreme<keepsMinimum> (samples, _mm_move_ss (_mm_shuffle_ps (samples, samples, _MM_SHUFFLE (2, 1, 0, 0)), none));
-    v = newerOrMoreExtreme<keepsMinimum> (v, _mm_movelh_ps (none, v));
-    v = newerOrMoreExtreme<keepsMinimum> (v, carried);
-    carried = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3));
-    return v;
-}
-
-/** The same from the newest of four samples back to the oldest: each lane the extremum of itself
-    and every later sample, carried on from the samples after them. */
-template <bool keepsMinimum>
-inline __m128 runningExtremumBackwards (__m128 samples, __m128& carried) noexcept
-{
-    const __m128 none = _mm_set1_ps (identity<float, keepsMinimum>());
-    const __m128 lastAndNone = _mm_shuffle_ps (samples, none, _MM_SHUFFLE (0, 0, 3, 3));
-    __m128 v = newerOrMoreExtreme<keepsMinimum> (_mm_shuffle_ps (samples, lastAndNone, _MM_SHUFFLE (2, 0, 2, 1)), samples);
-    v = newerOrMoreExtreme<keepsMinimum> (_mm_movehl_ps (none, v), v);
-    v = newerOrMoreExtreme<keepsMinimum> (carried, v);
-    carried = _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 0, 0, 0));
-    return v;
-}
-#endif
 } // namespace
 
 template <typename T>
@@ -111,27 +72,18 @@ template <typename T>
 template <bool keepsMinimum>
 void SlidingFilter<T>::Window::closeSegment() noexcept
 {
-    T tail = identity<T, keepsMinimum>();
-    int k = width - 1;
-#if defined(__SSE__)
     if constexpr (std::is_same_v<T, float>)
     {
-        // The last width % 4 samples one by one, then four at a time.
-        for (; (k + 1) % 4 != 0; --k)
+        kernels::segmentTails (segment.data(), previousTail.data(), width, keepsMinimum);
+    }
+    else
+    {
+        T tail = identity<T, keepsMinimum>();
+        for (int k = width - 1; k >= 0; --k)
         {
             tail = newerOrMoreExtreme<keepsMinimum> (tail, segment[static_cast<size_t> (k)]);
             previousTail[static_cast<size_t> (k)] = tail;
         }
-        __m128 carried = _mm_set1_ps (tail);
-        for (; k >= 3; k -= 4)
-            _mm_storeu_ps (previousTail.data() + k - 3,
-                           runningExtremumBackwards<keepsMinimum> (_mm_loadu_ps (segment.data() + k - 3), carried));
-    }
-#endif
-    for (; k >= 0; --k)
-    {
-        tail = newerOrMoreExtreme<keepsMinimum> (tail, segment[static_cast<size_t> (k)]);
-        previousTail[static_cast<size_t> (k)] = tail;
     }
     segment.swap (previousSegment);
     hasPrevious = true;
@@ -151,31 +103,22 @@ void SlidingFilter<T>::Window::filter (const T* source, T* destination, int n) n
         // The window of the sample at segment position p reaches back to p + 1 in the previous
         // segment (all identity while there is none).
         const T* older = previousTail.data() + filled + 1;
-        T extreme = head;
-        int j = 0;
-#if defined(__SSE__)
         if constexpr (std::is_same_v<T, float>)
         {
-            // Four samples at a time; the chain from one group to the next is a single step.
-            __m128 carried = _mm_set1_ps (extreme);
-            for (; j + 4 <= run; j += 4)
-            {
-                const __m128 values = _mm_loadu_ps (source + done + j);
-                _mm_storeu_ps (raw + j, values);
-                const __m128 running = runningExtremum<keepsMinimum> (values, carried);
-                _mm_storeu_ps (destination + done + j, newerOrMoreExtreme<keepsMinimum> (running, _mm_loadu_ps (older + j)));
-            }
-            extreme = _mm_cvtss_f32 (carried);
+            head = kernels::extendSegment (source + done, raw, older, destination + done, run, head, keepsMinimum);
         }
-#endif
-        for (; j < run; ++j)
+        else
         {
-            const T value = source[done + j];
-            raw[j] = value;
-            extreme = newerOrMoreExtreme<keepsMinimum> (value, extreme);
-            destination[done + j] = newerOrMoreExtreme<keepsMinimum> (extreme, older[j]);
+            T extreme = head;
+            for (int j = 0; j < run; ++j)
+            {
+                const T value = source[done + j];
+                raw[j] = value;
+                extreme = newerOrMoreExtreme<keepsMinimum> (value, extreme);
+                destination[done + j] = newerOrMoreExtreme<keepsMinimum> (extreme, older[j]);
+            }
+            head = extreme;
         }
-        head = extreme;
         filled += run;
         done += run;
         if (filled == width)

@@ -55,8 +55,11 @@ protected:
         workingDirectory.setAsCurrentWorkingDirectory();
     }
 
-    /** Clicks the menu button and returns the menu's window, or null when the menu did not stay open. */
-    juce::Component* openSettingsMenu()
+    juce::Component* openSettingsMenu() { return openMenuOf (editor->header.getMenuButton()); }
+
+    /** Clicks a header button that opens a menu and returns the menu's window, or null when the menu did not stay
+        open. */
+    juce::Component* openMenuOf (juce::Button& button)
     {
         // A shown menu closes at once unless a window of the process holds the focus: try again.
         for (int attempt = 0; attempt < 5; ++attempt)
@@ -65,7 +68,7 @@ protected:
             editor->toFront (true);
             editor->grabKeyboardFocus();
             pump (100);
-            editor->header.buttonClicked (&editor->header.getMenuButton());
+            editor->header.buttonClicked (&button);
             pump (300);
             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             {
@@ -123,14 +126,9 @@ TEST_F (HeaderDisplayTest, HelpWithNothingInstalledShowsAMessageBox)
 TEST_F (HeaderDisplayTest, CurrentPresetButtonOpensTheEditorsPresetMenu)
 {
     EXPECT_EQ (editor->getPresetMenu().getNumItems(), 0);
-    // The preset menu runs modally: close whatever menu is open from a timer.
-    struct Dismisser : juce::Timer
-    {
-        void timerCallback() override { juce::PopupMenu::dismissAllActiveMenus(); }
-    } dismisser;
-    dismisser.startTimer (300);
-    editor->header.buttonClicked (&editor->header.getCurrentPresetButton());
-    dismisser.stopTimer();
+    // The click returns while the menu is open: no modal loop holds the host's callback.
+    EXPECT_NE (openMenuOf (editor->header.getCurrentPresetButton()), nullptr);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu is open";
 
     bool listsBeta = false;
     for (juce::PopupMenu::MenuItemIterator it (editor->getPresetMenu(), true); it.next();)

@@ -157,7 +157,9 @@ TEST (PresetTransferDisplay, ShownMenuIsAtLeastTheGivenWidthAndDismissingDoesNot
 
         watcher = std::make_unique<MenuWatcher> (window.editor);
         window.editor.showPresetMenu (&window.editor, 300);
-        pump (100);
+        // The menu opens without a modal loop: wait here until the watcher took its picture or gave up.
+        for (int wait = 0; wait < 100 && watcher->isTimerRunning(); ++wait)
+            pump (50);
     }
 
     ASSERT_TRUE (watcher->picture.isValid()) << "the menu was not shown";

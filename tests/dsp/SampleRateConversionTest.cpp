@@ -147,21 +147,25 @@ TEST (SampleRateConversion, OutputFollowsTheInputAtItsTablePhase)
 
 // The table is designed in double precision and applied in single precision; a stream through the
 // converter must match the double-precision evaluation of its table at every output, whichever
-// inner loop (row-wise for whole up-sampling, per output otherwise) computed it.
+// inner loop computed it: mirrored rows or row by row for whole up-sampling (a cut-off below 1 leaves
+// no plain copy and no mirrored pairs of rows), mirrored taps of de-interleaved phases for whole
+// down-sampling, per output otherwise; block sizes that leave outputs before and after whole groups.
 TEST (SampleRateConversion, SinglePrecisionFilteringMatchesTheDoubleTable)
 {
-    struct Case { double inputRate, outputRate; int factor; bool interpolate; };
-    for (const Case& test : { Case { 48000.0, 192000.0, 4, false }, Case { 48000.0, 96000.0, 2, false },
-                              Case { 48000.0, 192000.0, 3, false }, Case { 48000.0, 192000.0, 4, true },
-                              Case { 192000.0, 48000.0, 1, false } })
+    struct Case { double inputRate, outputRate; int factor; bool interpolate; float cutOff; };
+    for (const Case& test : { Case { 48000.0, 192000.0, 4, false, 100.0f }, Case { 48000.0, 96000.0, 2, false, 100.0f },
+                              Case { 48000.0, 192000.0, 3, false, 100.0f }, Case { 48000.0, 192000.0, 4, true, 100.0f },
+                              Case { 48000.0, 192000.0, 4, false, 90.0f }, Case { 192000.0, 48000.0, 1, false, 100.0f },
+                              Case { 96000.0, 48000.0, 1, false, 100.0f }, Case { 144000.0, 48000.0, 1, false, 100.0f } })
     {
         SCOPED_TRACE (testing::Message() << test.inputRate << " to " << test.outputRate << " F " << test.factor
-                                         << " interpolate " << test.interpolate);
+                                         << " interpolate " << test.interpolate << " cut-off " << test.cutOff);
         const auto x = randomChannels (2, 3000, 11);
 
         Converter converter (test.inputRate, test.outputRate, test.factor, 2);
         converter.converter.setParameterValue (SampleRateConversion::linearInterpolationIndex,
                                                test.interpolate ? 1.0f : 0.0f, nullptr, false);
+        converter.converter.setParameterValue (SampleRateConversion::cutOffScalingIndex, test.cutOff, nullptr, false);
         const auto y = converter.run (x, { 512, 100, 1, 777, 33 });
         const auto& table = converter.converter.table;
         const int taps = converter.converter.filterLength;
@@ -199,6 +203,54 @@ TEST (SampleRateConversion, SinglePrecisionFilteringMatchesTheDoubleTable)
             }
             EXPECT_LT (largestError, 2e-6) << "channel " << c;
         }
+    }
+}
+
+// Impulses spaced wider than the filter make every output one tap of the table times 1, so each tap,
+// down to the smallest at the window's ends, must come out as designed (to the rounding of the
+// single-precision table); taps of the down-sampler's zero crossings, negligible by design, may be
+// left out. The impulses fall on every phase of the down-sampler's factor.
+TEST (SampleRateConversion, ImpulsesReproduceEveryTapOfTheTable)
+{
+    struct Case { double inputRate, outputRate; int factor; };
+    for (const Case& test : { Case { 48000.0, 192000.0, 4 }, Case { 48000.0, 96000.0, 2 }, Case { 192000.0, 48000.0, 1 },
+                              Case { 96000.0, 48000.0, 1 }, Case { 144000.0, 48000.0, 1 } })
+    {
+        SCOPED_TRACE (testing::Message() << test.inputRate << " to " << test.outputRate << " F " << test.factor);
+        Converter converter (test.inputRate, test.outputRate, test.factor, 2);
+        const int taps = converter.converter.filterLength;
+        const int spacing = taps + 7; // not a multiple of the down-sampling step: the impulses meet every phase
+        std::vector<std::vector<float>> x (2, std::vector<float> (size_t (spacing * 12), 0.0f));
+        for (size_t at = size_t (taps); at < x[0].size(); at += size_t (spacing))
+        {
+            x[0][at] = 1.0f;
+            x[1][at + 1] = 1.0f;
+        }
+        const auto y = converter.run (x, { 512, 100, 1, 777, 33 });
+        const auto& table = converter.converter.table;
+        const int rows = table.numChannels;
+        const double step = converter.converter.getStep();
+        double largest = 0.0;
+        for (int j = 0; j < taps; ++j)
+            largest = std::max (largest, std::abs (table.getReadPointer (0)[j]));
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t k = 0; k < y[c].size(); ++k)
+            {
+                // In the stream (N/2 zeros, then the input) output k reads taps from offset o on.
+                const auto phase = static_cast<long long> (std::floor (double (rows) * double (k) * step));
+                const int row = int (phase % rows);
+                const long long offset = phase / rows - taps / 2;
+                double expected = 0.0;
+                for (int j = 0; j < taps; ++j)
+                {
+                    const long long at = offset + j;
+                    if (at >= 0 && at < (long long) x[c].size() && x[c][size_t (at)] != 0.0f)
+                        expected += row == converter.converter.zeroPhase ? (j == taps / 2 ? 1.0 : 0.0) : table.getReadPointer (row)[j];
+                }
+                const double tolerance = 2e-7 * std::abs (expected) + 1e-12 * largest;
+                ASSERT_NEAR (y[c][k], expected, tolerance) << "channel " << c << " output " << k;
+            }
     }
 }
 

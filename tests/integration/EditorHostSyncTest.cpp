@@ -140,12 +140,12 @@ protected:
 
 TEST_P (EditorHostSyncTest, EveryEditInTheEditorReachesTheHostAsAGesture)
 {
-    // A list or a text box that opens is given time to appear before it is used.
+    // A list is awaited and a text box given time to appear before either is used.
     const auto steps = drive ({
         "xdotool mousemove 40 220 mousedown 1 mousemove 40 200 mousemove 40 180 mouseup 1", // input level
         "xdotool mousemove 40 160 keydown shift mousedown 1 mousemove 40 150 mousemove 40 140 mouseup 1 keyup shift",
         click (at::oversamplingBox),
-        "wait 700",
+        "await popup",
         click (at::oversampling2x),
         click (at::autoRelease),
         click (at::attackBox),

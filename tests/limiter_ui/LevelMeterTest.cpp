@@ -150,6 +150,9 @@ TEST (LevelMeter, GainChangeModeFollowsTheDeepestGain)
     levels = meter->getLevels();
     EXPECT_FLOAT_EQ (levels.peak[0], 0.5f) << "a deeper reduction shows at once";
     EXPECT_FLOAT_EQ (levels.peak[1], 0.8f);
+    // The sine factor of the audio meter has no place here: a constant gain of 0.5 is -6 dB, not -3 dB.
+    EXPECT_NEAR (levels.rms[0], 0.5f, 1e-5f);
+    EXPECT_NEAR (levels.rms[1], 0.8f, 1e-5f);
 
     EXPECT_TRUE (meter->analyseConstant ({ 1.0f, 1.0f }));
     levels = meter->getLevels();

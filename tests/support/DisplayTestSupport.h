@@ -68,12 +68,13 @@ inline void writeSnapshot (const juce::Image& image, const juce::String& name, f
     writeSnapshot (image, name + "-" + juce::String (juce::roundToInt (scale * 100)) + ".png");
 }
 
-/** Runs the check once per theme, that theme being the default look-and-feel (fonts resolve through it). */
+/** Runs the check once per theme, that theme being the default look-and-feel (fonts resolve through it); the
+    themes take the language's font scale and typefaces. */
 template <typename Check>
-void inBothThemes (Check&& check)
+void inBothThemes (Check&& check, localization::Language language = localization::English)
 {
-    DarkTheme dark (localization::English);
-    ModernTheme modern (localization::English);
+    DarkTheme dark (language);
+    ModernTheme modern (language);
     const std::pair<BaseTheme*, const char*> themes[] { { &dark, "dark" }, { &modern, "modern" } };
     for (const auto& [theme, name] : themes)
     {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/settings/Localization.h"
+#include "tests/support/DisplayTestSupport.h"
+#include "tests/support/TextFitCheck.h"
 #include "tools/gallery/GallerySheet.h"
 
 // Runs the gallery program as a user would and checks what it wrote: both themes at both scales, the
@@ -107,5 +110,20 @@ TEST (GalleryCommandLine, HelpAndWrongArgumentsWriteNoFolder)
         EXPECT_TRUE (output.contains ("usage: vexo-gallery")) << output;
         for (const auto& argument : usageCase.arguments)
             EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile (argument).exists()) << argument;
+    }
+}
+
+// Every text of the sheet shows whole at each language's font scale (1.2 and another typeface for Japanese):
+// no "Oversamplin..." in the combo box, no "Preset n..." on the icon button, whole button labels.
+TEST (GallerySheetTexts, ShowWholeAtEachFontScaleInBothThemes)
+{
+    for (const auto language : { vexo::localization::English, vexo::localization::Japanese })
+    {
+        SCOPED_TRACE (vexo::localization::getLanguageName (language));
+        vexo::test::inBothThemes ([] (vexo::BaseTheme& theme, const char*)
+        {
+            GallerySheet sheet (theme);
+            EXPECT_GT (vexo::test::expectTextsFit (sheet, dynamic_cast<vexo::CommonTheme&> (theme)), 10);
+        }, language);
     }
 }

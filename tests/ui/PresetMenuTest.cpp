@@ -255,6 +255,23 @@ TEST_F (PresetMenuTest, ExportedFileImportsBackWithItsName)
     }
 }
 
+// Only ".xml" files are listed as presets: a name chosen in the file chooser without that ending gets it.
+TEST (PresetFileName, ChosenNameGetsXmlUnlessItEndsSoInAnyCase)
+{
+    const struct
+    {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        { "My Preset", "My Preset.xml" }, { "Loud.xml", "Loud.xml" },   { "Loud.XML", "Loud.XML" },
+        { "My.Preset", "My.Preset.xml" }, { "v1.2", "v1.2.xml" },       { "Mix.xml.bak", "Mix.xml.bak.xml" },
+    };
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const auto& c : cases)
+        EXPECT_EQ (audio::ProcessorUI::withPresetExtension (folder.getChildFile (c.chosen)), folder.getChildFile (c.saved))
+            << c.chosen;
+}
+
 TEST_F (PresetMenuTest, FailedExportKeepsTheNameAndSaysSo)
 {
     const auto blocker = folders.userFolder.getChildFile ("blocker");

@@ -580,3 +580,58 @@ TEST_F (ProcessorHeaderTest, PicturesInBothThemesAtTwoScales)
 }
 } // namespace
 } // namespace vexo::test
+
+namespace vexo::test
+{
+namespace
+{
+/** Runs along a column of the picture that stand out from the button's face (its first pixel) by more than a third
+    of the strongest contrast found: the bars of an icon, dark or light, also a bar spread over two pixel rows. */
+int countBars (const juce::Image& image, int x, int top, int bottom)
+{
+    const float face = image.getPixelAt (x, top).getBrightness();
+    std::vector<float> contrast;
+    for (int y = top; y < bottom; ++y)
+        contrast.push_back (std::abs (image.getPixelAt (x, y).getBrightness() - face));
+    const float threshold = *std::max_element (contrast.begin(), contrast.end()) / 3.0f;
+
+    int bars = 0;
+    bool inBar = false;
+    for (const float c : contrast)
+    {
+        if (c > threshold && ! inBar)
+            ++bars;
+        inBar = c > threshold;
+    }
+    return bars;
+}
+} // namespace
+
+// The header's buttons sit on a whole-pixel grid at every UI scale step; the menu icon's bars must not melt
+// into one block when a bar is thinner than a device pixel (50 %).
+TEST_F (ProcessorHeaderTest, MenuIconShowsThreeBarsAtEveryUiScale)
+{
+    for (const bool modern : { false, true })
+    {
+        const auto theme = makeTheme (modern);
+        ScopedDefaultLookAndFeel scope (*theme);
+        makeEditor();
+        const auto menu = header().getMenuButton().getBounds();
+
+        for (const int percent : RescaleComponent::getPercentages())
+        {
+            const float scale = static_cast<float> (percent) / 100.0f;
+            const auto image = editor->createComponentSnapshot ({ 0, 0, editor->getWidth(), HeaderTestEditor::headerHeight },
+                                                                true, scale);
+            const int column = juce::roundToInt ((float) menu.getCentreX() * scale);
+            const int top = juce::roundToInt ((float) menu.getY() * scale);
+            const int bottom = juce::roundToInt ((float) menu.getBottom() * scale);
+            EXPECT_EQ (countBars (image, column, top + 2, bottom - 2), 3)
+                << (modern ? "modern" : "dark") << " at " << percent << " %";
+            if (percent == 50)
+                writeSnapshot (image, juce::String ("header_") + (modern ? "modern" : "dark") + "_50.png");
+        }
+        editor.reset();
+    }
+}
+} // namespace vexo::test

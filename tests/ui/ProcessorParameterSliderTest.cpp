@@ -307,6 +307,21 @@ TEST (ProcessorParameterSliderTest, FineDragMovesWithin50msAddUpAndSubIntervalSt
     EXPECT_EQ (s.processor.events.back(), "ended 0");
 }
 
+// Where a fine drag ends decides the value, not how quickly its last moves came: what the throttle held back is
+// applied at the release.
+TEST (ProcessorParameterSliderTest, FineDragMovementHeldBackByTheThrottleCountsAtRelease)
+{
+    BoundSlider s;
+    s.mouse.press ({ 100.0f, 15.0f }, ctrl);
+    const auto afterPress = s.slider.getValue();
+    s.mouse.nowMs += 10.0;
+    s.mouse.drag ({ 104.0f, 15.0f }, ctrl);
+    s.mouse.nowMs += 10.0;
+    s.mouse.release ({ 108.0f, 15.0f }, ctrl);
+    EXPECT_NEAR (s.slider.getValue(), afterPress + 2 * 0.1, 1.0e-9);
+    EXPECT_NEAR (s.processor.getParameterValue (0), afterPress + 2 * 0.1, 1.0e-5);
+}
+
 TEST (ProcessorParameterSliderTest, ADragIsOneGestureOpenedByItsFirstChange)
 {
     BoundSlider s;

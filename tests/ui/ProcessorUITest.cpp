@@ -384,6 +384,19 @@ TEST_F (ProcessorUITest, TooltipsAreSwitchedOnAndOff)
     EXPECT_EQ (tooltipWindows(), 1) << "switching on twice leaves one window";
     EXPECT_TRUE (editor->tooltipsEnabled());
 
+    // No window of this process has had the keyboard focus (there is no display at all), as for a freshly
+    // opened editor in a host's window: JUCE's own tooltip window gives no tip then, the editor's does.
+    ASSERT_FALSE (juce::Process::isForegroundProcess());
+    editor->threshold.setTooltip ("Sets the threshold");
+    juce::TooltipWindow plain;
+    EXPECT_TRUE (plain.getTipFor (editor->threshold).isEmpty());
+    juce::TooltipWindow* window = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* tooltips = dynamic_cast<juce::TooltipWindow*> (child))
+            window = tooltips;
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getTipFor (editor->threshold), "Sets the threshold");
+
     editor->setProperty (ProcessorUI::enableTooltipsId, false, true);
     EXPECT_EQ (tooltipWindows(), 0);
     EXPECT_FALSE (editor->tooltipsEnabled());

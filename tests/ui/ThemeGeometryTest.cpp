@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/DisplayTestSupport.h"
 #include "ui/DarkTheme.h"
 #include "ui/IconButton.h"
 #include "ui/ModernTheme.h"
@@ -9,6 +10,8 @@ namespace
 using vexo::CommonTheme;
 using vexo::DarkTheme;
 using vexo::ModernTheme;
+using vexo::TextFitter;
+namespace localization = vexo::localization;
 
 constexpr float tolerance = 1.0e-4f;
 
@@ -49,24 +52,64 @@ TEST (SharedThemeGeometry, ASliderValueWiderThanItsBoxGetsASmallerFontInsteadOfB
     for (const char* text : { "7.50", "1000.00", "-123456789.000" })
     {
         valueBox->setText (text, juce::dontSendNotification);
-        const auto font = theme.getLabelFont (*valueBox);
-        const auto available = theme.getLabelBorderSize (*valueBox).subtractedFrom (valueBox->getLocalBounds()).getWidth();
-        if (font.getHeight() > CommonTheme::minimumValueFontHeight)
+        const auto drawing = theme.getLabelText (*valueBox);
+        EXPECT_EQ (drawing.font.getHeight(), theme.getLabelFont (*valueBox).getHeight());
+        EXPECT_EQ (drawing.area, theme.getLabelBorderSize (*valueBox).subtractedFrom (valueBox->getLocalBounds()));
+        if (drawing.font.getHeight() > TextFitter::minimumFontHeight)
         {
-            EXPECT_LE (font.getStringWidthFloat (text), static_cast<float> (available) + 0.5f) << text;
+            EXPECT_LE (drawing.font.getStringWidthFloat (text), static_cast<float> (drawing.area.getWidth()) + 0.5f) << text;
         }
-        EXPECT_GE (font.getHeight(), CommonTheme::minimumValueFontHeight) << text;
+        EXPECT_GE (drawing.font.getHeight(), TextFitter::minimumFontHeight) << text;
         if (juce::String (text) == "7.50")
-            EXPECT_EQ (font.getHeight(), fullHeight) << "a value that fits keeps the theme's size";
+            EXPECT_EQ (drawing.font.getHeight(), fullHeight) << "a value that fits keeps the theme's size";
         else
-            EXPECT_LT (font.getHeight(), fullHeight) << text;
+            EXPECT_LT (drawing.font.getHeight(), fullHeight) << text;
     }
-
-    // Other labels keep their font whatever their text.
-    juce::Label label ({}, "a text much wider than the label it sits in");
-    label.setBounds (0, 0, 20, 20);
-    EXPECT_EQ (theme.getLabelFont (label).getHeight(), label.getFont().getHeight() * theme.getFontScale());
     slider.setLookAndFeel (nullptr);
+}
+
+// Every label's text shows whole: lines that are too wide, or too many lines for the label's height, make the
+// font smaller, just enough; a text that fits keeps the theme's size.
+TEST (SharedThemeGeometry, LabelTextsThatWouldBeCutOffGetASmallerFont)
+{
+    const struct
+    {
+        const char* text;
+        int width, height;
+        bool keepsItsSize;
+    } cases[] = {
+        { "Ceiling", 80, 24, true },
+        { "Oversampling", 70, 24, false },
+        { "Look ahead\ntime (ms)", 80, 32, true },
+        { "Look ahead\ntime (ms)", 60, 32, false },
+        { "Channel\nLinking (%)", 80, 20, false }, // two lines in the room of one
+    };
+    for (const auto language : { localization::English, localization::Japanese })
+    {
+        DarkTheme theme (language);
+        const vexo::test::ScopedDefaultLookAndFeel fontsOfTheTheme (theme);
+        for (const auto& c : cases)
+        {
+            juce::Label label ({}, c.text);
+            label.setFont (juce::Font (13.0f));
+            label.setBounds (0, 0, c.width, c.height);
+            const auto drawing = theme.getLabelText (label);
+            const auto full = 13.0f * theme.getFontScale();
+            SCOPED_TRACE (testing::Message() << c.text << " in " << c.width << " x " << c.height << ", scale "
+                                             << theme.getFontScale() << ": " << drawing.font.getHeight());
+            EXPECT_TRUE (TextFitter::fits (drawing, c.text));
+            EXPECT_LE (drawing.font.getHeight(), full);
+            if (language == localization::English)
+                EXPECT_EQ (drawing.font.getHeight() == full, c.keepsItsSize);
+            // Just enough: a tenth of a pixel larger no longer fits.
+            if (drawing.font.getHeight() < full)
+            {
+                auto larger = drawing;
+                larger.font = drawing.font.withHeight (drawing.font.getHeight() + 0.2f);
+                EXPECT_FALSE (TextFitter::fits (larger, c.text));
+            }
+        }
+    }
 }
 
 TEST (SharedThemeGeometry, ScrollbarThumbIsInsetAndNeverShorterThanTwo)
@@ -180,6 +223,47 @@ TEST (SharedThemeGeometry, HeaderTitleWidthCapsTheSubtitleAt200)
     EXPECT_FLOAT_EQ (modern.getHeaderFont().getHeight(), 22.0f);
     EXPECT_FLOAT_EQ (theme.getHeaderFont().getHeight(), 21.0f);
     EXPECT_NEAR (DarkTheme (vexo::localization::SimplifiedChinese).getHeaderFont().getHeight(), 25.2f, tolerance);
+}
+
+// The header's title and the host's track name below it at every font scale: the title's letters (down to their
+// baseline) stay above the track name's line and inside the strip; at the English scale both keep the theme's
+// fonts, and the title block the header lays out is as wide as the title drawn.
+TEST (SharedThemeGeometry, HeaderTitleAndTrackNameKeepApartAtEveryFontScale)
+{
+    constexpr int height = CommonTheme::standardHeaderHeight;
+    for (const auto language : { localization::English, localization::Japanese })
+    {
+        DarkTheme dark (language);
+        ModernTheme modern (language);
+        for (CommonTheme* theme : { static_cast<CommonTheme*> (&dark), static_cast<CommonTheme*> (&modern) })
+        {
+            const vexo::test::ScopedDefaultLookAndFeel fontsOfTheTheme (*theme);
+            const bool isDark = theme == &dark;
+            SCOPED_TRACE (testing::Message() << (isDark ? "dark" : "modern") << " at scale " << theme->getFontScale());
+
+            const auto alone = theme->getHeaderFonts (height, false);
+            const auto both = theme->getHeaderFonts (height, true);
+            if (isDark)
+            {
+                EXPECT_LE (alone.title.getHeight(), height - 1.0f) << "centred in the strip";
+                // The title hangs from y 2, the track name stands on y height - 4.
+                EXPECT_LE (2.0f + both.title.getAscent(), height - 4.0f - both.subtitle.getHeight() + 0.01f);
+            }
+            else
+            {
+                EXPECT_LE (17.0f + alone.title.getHeight(), height + 0.01f) << "hanging from y 17";
+                // The track name's line starts 20 pixels below the title's top.
+                EXPECT_LE (both.title.getAscent(), 20.01f);
+            }
+
+            if (language == localization::English)
+            {
+                EXPECT_EQ (both.title.getHeight(), theme->getHeaderFont().getHeight());
+                EXPECT_EQ (alone.title.getHeight(), theme->getHeaderFont().getHeight());
+            }
+            EXPECT_GE (theme->getHeaderTitleWidth ("Zentil", "Lead Vocals"), both.title.getStringWidthFloat ("Zentil"));
+        }
+    }
 }
 
 TEST (SharedThemeGeometry, FixedAnswersOfBothThemes)

@@ -7,6 +7,7 @@
 #include "tools/harness/TestSignal.h"
 #include "tools/harness/X11Display.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -62,7 +63,7 @@ std::vector<float> pluginValuesOf (const juce::MemoryBlock& chunk)
     return values;
 }
 
-class Session
+class Session : private juce::Timer
 {
 public:
     Session (HostedPlugin& pluginToDrive, X11Display& displayToUse, std::ostream& reportTo)
@@ -77,10 +78,12 @@ public:
             ranges.push_back (range);
         }
         log = std::make_unique<HostNotificationLog> (plugin.getInstance());
+        startTimer (wakeIntervalMilliseconds);
     }
 
-    ~Session()
+    ~Session() override
     {
+        stopTimer();
         window.reset();
         log.reset();
     }
@@ -118,6 +121,8 @@ public:
             pumpMessages (argument.getIntValue());
             return true;
         }
+        if (command == "await" && argument == "popup")
+            return awaitPopup (error);
         if (command == "close")
         {
             closeEditor();
@@ -197,6 +202,15 @@ public:
     }
 
 private:
+    static constexpr int wakeIntervalMilliseconds = 40;
+
+    /** The editor's events are not left waiting in its client for traffic that a driven display never makes. */
+    void timerCallback() override
+    {
+        if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
+            display.wakeClientsBelow (peer->getNativeHandle());
+    }
+
     bool runXdotool (const juce::String& arguments, juce::String& error)
     {
         juce::StringArray commandLine { "xdotool" };
@@ -223,6 +237,31 @@ private:
         display.waitForServer();
         settle();
         return true;
+    }
+
+    /** Runs the message loop until a window other than the editor's shows, taller than a tooltip (a menu or a
+        list that a click opens later on a busy machine), then long enough for it to take a click: a menu ignores
+        a release that comes within a quarter of a second of its opening. */
+    bool awaitPopup (juce::String& error)
+    {
+        constexpr int tooltipHeight = 40, longestWaitMilliseconds = 8000, pollMilliseconds = 50;
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        const auto editorArea = peer != nullptr ? display.getScreenArea (peer->getNativeHandle()) : std::nullopt;
+        const auto isPopup = [&] (juce::Rectangle<int> area)
+        { return area.getHeight() > tooltipHeight && (! editorArea || area != *editorArea); };
+
+        for (int waited = 0; waited < longestWaitMilliseconds; waited += pollMilliseconds)
+        {
+            const auto shown = display.getShownWindows();
+            if (std::any_of (shown.begin(), shown.end(), isPopup))
+            {
+                pumpMessages (500);
+                return true;
+            }
+            pumpMessages (pollMilliseconds);
+        }
+        error = "no menu or list showed within " + juce::String (longestWaitMilliseconds / 1000) + " s";
+        return false;
     }
 
     /** Runs the message loop at least settleMilliseconds, and on until the notices stop coming. */

@@ -117,6 +117,54 @@ juce::Rectangle<int> X11Display::getScreenBounds()
     return { DisplayWidth (display, screen), DisplayHeight (display, screen) };
 }
 
+void X11Display::wakeClientsBelow (void* nativeWindow)
+{
+    auto* display = connection->display;
+    const auto wake = XInternAtom (display, "VEXO_HARNESS_WAKE", False);
+    juce::Array<::Window> pending { (::Window) (juce::pointer_sized_uint) nativeWindow };
+    while (! pending.isEmpty())
+    {
+        const auto window = pending.removeAndReturn (pending.size() - 1);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (window == 0 || XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            continue;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            pending.add (children[i]);
+            // With no event mask the server hands the event to the client that created the window.
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = wake;
+            event.xclient.format = 32;
+            XSendEvent (display, children[i], False, NoEventMask, &event);
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    XFlush (display);
+}
+
+juce::Array<juce::Rectangle<int>> X11Display::getShownWindows()
+{
+    auto* display = connection->display;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    juce::Array<juce::Rectangle<int>> shown;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return shown;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            shown.add ({ attributes.x, attributes.y, attributes.width, attributes.height });
+    }
+    if (children != nullptr)
+        XFree (children);
+    return shown;
+}
+
 juce::Image X11Display::grab (juce::Rectangle<int> area)
 {
     area = area.getIntersection (getScreenBounds());

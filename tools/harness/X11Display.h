@@ -36,6 +36,15 @@ public:
     std::optional<juce::Rectangle<int>> getScreenArea (void* nativeWindow);
     juce::Rectangle<int> getScreenBounds();
 
+    /** Sends an event of no meaning to every window below nativeWindow, so that each client owning one reads its
+        connection. A JUCE client only looks at events when its connection has something to read: events that a
+        round trip of its own (a pointer query of a timer) took in along the way wait until more arrive. On a
+        desktop in use pointer motion keeps arriving; a driven display has none between the steps. */
+    void wakeClientsBelow (void* nativeWindow);
+
+    /** The areas of the top-level windows the screen shows now, every client's, bottom to top. */
+    juce::Array<juce::Rectangle<int>> getShownWindows();
+
     /** The pixels the screen shows in area (within the screen), as an RGB image. */
     juce::Image grab (juce::Rectangle<int> area);
 

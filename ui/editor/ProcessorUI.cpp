@@ -10,6 +10,7 @@
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsKey.h"
 #include "ui/BaseTheme.h"
+#include "ui/editor/EditorTooltipWindow.h"
 #include "ui/properties/PropertyEditor.h"
 
 #include <algorithm>
@@ -51,25 +52,44 @@ bool looksLikePreset (const juce::XmlElement* document)
     return document != nullptr && PresetDocument::findChild (*document, "ParameterSettings") != nullptr;
 }
 
-/** The file path names (relative paths from the working folder) or, for an empty path, the one the user
-    chooses in a modal file chooser starting in folder; false when the user cancels. */
-bool choosePresetFile (const juce::String& path, const juce::String& chooserTitle, const juce::File& folder,
-                       bool forSaving, juce::File& file)
+/** A path typed or given relative to the working folder. */
+juce::File resolvePath (const juce::String& path)
 {
-    if (path.isNotEmpty())
-    {
-        file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** Hands the focus of a container to nobody in it, so that it passes up to the editor. */
+class EditorFocusTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+};
+
+/** A control that a key press clicks, changes or opens: a button, or a combo box or a part of one. */
+bool answersKeys (juce::Component& component)
+{
+    if (dynamic_cast<juce::Button*> (&component) != nullptr)
         return true;
-    }
-
-    juce::FileChooser chooser (chooserTitle, folder, "*.xml", true);
-    if (! (forSaving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen()))
-        return false;
-
-    file = chooser.getResult();
-    return true;
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::ComboBox*> (c) != nullptr)
+            return true;
+    return false;
 }
 } // namespace
+
+void ProcessorUI::ClickFocusListener::mouseDown (const juce::MouseEvent&)
+{
+    // JUCE focuses a clicked button, and a combo box when its text is clicked; Return would then click the
+    // button again (a preset load) or the arrow keys change the box.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && owner.isParentOf (focused) && answersKeys (*focused) && owner.isShowing())
+        owner.grabKeyboardFocus();
+}
+
+std::unique_ptr<juce::ComponentTraverser> ProcessorUI::createKeyboardFocusTraverser()
+{
+    return std::make_unique<EditorFocusTraverser>();
+}
 
 void ProcessorUI::ResizeGripMouseListener::mouseDoubleClick (const juce::MouseEvent&)
 {
@@ -106,12 +126,20 @@ ProcessorUI::ProcessorUI (BaseAudioProcessor& processorToShow) : processor (proc
                          localization::Spanish, localization::Italian, localization::Japanese };
 
     resizeCorner->addMouseListener (&resizeGripListener, false);
+
+    // A click on the background, or the window gaining the focus, gives the focus to the editor itself.
+    setWantsKeyboardFocus (true);
+    addMouseListener (&clickFocusListener, true);
 }
 
 ProcessorUI::~ProcessorUI()
 {
+    // A menu of a closed editor must not stay on the screen; its result then reaches nobody.
+    if (openMenus > 0)
+        juce::PopupMenu::dismissAllActiveMenus();
     preferencesPage.reset();
     stopListening();
+    removeMouseListener (&clickFocusListener);
     resizeCorner->removeMouseListener (&resizeGripListener);
     resizeCorner.reset();
     tooltipWindow.reset();
@@ -223,11 +251,24 @@ vexo::ProcessorSettingsManager* ProcessorUI::getSettingsManager()
 void ProcessorUI::showPresetMenu (juce::Component* target, int minimumWidth)
 {
     createPresetMenu();
+    showMenuAsync (presetMenu, juce::PopupMenu::Options().withTargetComponent (target).withMinimumWidth (minimumWidth),
+                   [this] (int result) { presetMenuItemSelected (result); });
+}
 
-    const int result = presetMenu.showMenu (juce::PopupMenu::Options()
-                                                .withTargetComponent (target)
-                                                .withMinimumWidth (minimumWidth));
-    presetMenuItemSelected (result);
+void ProcessorUI::showMenuAsync (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                 std::function<void (int)> onResult)
+{
+    // Without a modal loop: one inside the host's callback would freeze the host's whole interface while the
+    // menu is open.
+    ++openMenus;
+    menu.showMenuAsync (options,
+                        [safeThis = juce::Component::SafePointer<ProcessorUI> (this), onResult = std::move (onResult)] (int result)
+                        {
+                            if (safeThis == nullptr)
+                                return;
+                            --safeThis->openMenus;
+                            onResult (result);
+                        });
 }
 
 void ProcessorUI::createPresetMenu()
@@ -319,15 +360,77 @@ void ProcessorUI::pastePresetFromClipboard()
     manager->applyPresetXml (*preset);
 }
 
-void ProcessorUI::exportPreset (const juce::String& path)
+juce::File ProcessorUI::withPresetExtension (const juce::File& file)
+{
+    // Only ".xml" files are listed as presets; "My.Preset" becomes "My.Preset.xml", not "My.xml".
+    return file.hasFileExtension (".xml") ? file : file.getSiblingFile (file.getFileName() + ".xml");
+}
+
+void ProcessorUI::choosePresetFile (const juce::String& title, bool forSaving, std::function<void (const juce::File&)> onChosen)
 {
     auto* manager = getSettingsManager();
     if (manager == nullptr)
         return;
 
-    juce::File file;
-    if (! choosePresetFile (path, juce::translate ("Please choose a file name for the preset file you want to export..."),
-                            manager->getUserPresetFolder(), true, file))
+    // Asynchronous, as the menu: the host keeps running while the user chooses. The chooser lives in this
+    // editor, so closing the editor closes it, and its callback then finds no editor and does nothing.
+    presetFileChooser = std::make_unique<juce::FileChooser> (title, manager->getUserPresetFolder(), "*.xml", true);
+    const int chooserFlags = juce::FileBrowserComponent::canSelectFiles
+                             | (forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                          : juce::FileBrowserComponent::openMode);
+    presetFileChooser->launchAsync (chooserFlags,
+                                    [safeThis = juce::Component::SafePointer<ProcessorUI> (this),
+                                     onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+                                    {
+                                        const auto file = chooser.getResult();
+                                        if (safeThis != nullptr && file != juce::File())
+                                            onChosen (file);
+                                    });
+}
+
+void ProcessorUI::exportPreset (const juce::String& path)
+{
+    if (getSettingsManager() == nullptr)
+        return;
+
+    if (path.isNotEmpty())
+    {
+        writePresetFile (resolvePath (path));
+        return;
+    }
+
+    choosePresetFile (juce::translate ("Please choose a file name for the preset file you want to export..."), true,
+                      [this] (const juce::File& chosen)
+                      {
+                          // The chooser asked before replacing the name typed; a name that gains ".xml" is asked
+                          // for here.
+                          const auto file = withPresetExtension (chosen);
+                          if (file == chosen || ! file.exists())
+                          {
+                              writePresetFile (file);
+                              return;
+                          }
+
+                          askToConfirm (juce::MessageBoxOptions()
+                                            .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                            .withTitle (juce::translate ("Presets"))
+                                            .withMessage (juce::translate ("This preset file exists already. Replace it?")
+                                                          + "\n" + file.getFullPathName())
+                                            .withButton (juce::translate ("Replace"))
+                                            .withButton (juce::translate ("Cancel"))
+                                            .withAssociatedComponent (this),
+                                        [safeThis = juce::Component::SafePointer<ProcessorUI> (this), file] (bool replace)
+                                        {
+                                            if (replace && safeThis != nullptr)
+                                                safeThis->writePresetFile (file);
+                                        });
+                      });
+}
+
+void ProcessorUI::writePresetFile (const juce::File& file)
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
         return;
 
     if (! manager->savePresetFile (file))
@@ -343,13 +446,20 @@ void ProcessorUI::exportPreset (const juce::String& path)
 
 void ProcessorUI::importPreset (const juce::String& path)
 {
-    auto* manager = getSettingsManager();
-    if (manager == nullptr)
+    if (getSettingsManager() == nullptr)
         return;
 
-    juce::File file;
-    if (! choosePresetFile (path, juce::translate ("Please select the preset file you want to import..."),
-                            manager->getUserPresetFolder(), false, file))
+    if (path.isNotEmpty())
+        loadPresetFile (resolvePath (path));
+    else
+        choosePresetFile (juce::translate ("Please select the preset file you want to import..."), false,
+                          [this] (const juce::File& file) { loadPresetFile (file); });
+}
+
+void ProcessorUI::loadPresetFile (const juce::File& file)
+{
+    auto* manager = getSettingsManager();
+    if (manager == nullptr)
         return;
 
     // A file that is no preset at all must not cost the redo history an undo step.
@@ -485,7 +595,7 @@ void ProcessorUI::propertyChanged (int id, const Variant& value)
             if (value.holds<bool>())
             {
                 if (value.get<bool>())
-                    tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
+                    tooltipWindow = std::make_unique<EditorTooltipWindow> (this);
                 else
                     tooltipWindow.reset();
             }
@@ -548,6 +658,12 @@ void ProcessorUI::applyLanguage (const Variant& value)
 void ProcessorUI::showNotice (const juce::MessageBoxOptions& options)
 {
     juce::AlertWindow::showAsync (options, nullptr);
+}
+
+void ProcessorUI::askToConfirm (const juce::MessageBoxOptions& options, std::function<void (bool confirmed)> onAnswer)
+{
+    // The first button answers 1, the last one 0.
+    juce::AlertWindow::showAsync (options, [onAnswer = std::move (onAnswer)] (int result) { onAnswer (result == 1); });
 }
 
 void ProcessorUI::parameterValueChanged (int index, float value, const void* sender)

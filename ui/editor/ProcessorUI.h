@@ -90,6 +90,18 @@ public:
         ProcessorUI& owner;
     };
 
+    /** After a mouse press inside the editor, takes the keyboard focus from a button or box the press gave it
+        to, so that Return or Space never clicks a control the user did not reach with the keyboard. */
+    class ClickFocusListener : public juce::MouseListener
+    {
+    public:
+        explicit ClickFocusListener (ProcessorUI& ownerToUse) : owner (ownerToUse) {}
+        void mouseDown (const juce::MouseEvent& event) override;
+
+    private:
+        ProcessorUI& owner;
+    };
+
     /** The processor outlives the editor. */
     explicit ProcessorUI (BaseAudioProcessor& processorToShow);
     ~ProcessorUI() override;
@@ -133,9 +145,14 @@ public:
     //==============================================================================
     // Presets. These reach the settings manager and do nothing when the processor is not one.
 
-    /** Rebuilds the preset menu, shows it modally below target (at least minimumWidth wide) and carries
-        out the chosen item. */
+    /** Rebuilds the preset menu, shows it below target (at least minimumWidth wide) with showMenuAsync and
+        carries out the chosen item. */
     void showPresetMenu (juce::Component* target, int minimumWidth);
+
+    /** Shows a menu of this editor without a modal loop; onResult gets the chosen id (0 when dismissed), and
+        only while the editor exists. Closing the editor closes its open menus. */
+    void showMenuAsync (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                        std::function<void (int result)> onResult);
 
     /** Rescans the preset folders and rebuilds the menu: one section per top folder of the preset tree,
         then the import and export section. */
@@ -156,13 +173,19 @@ public:
         changes nothing and records nothing. */
     void pastePresetFromClipboard();
 
-    /** Writes the current settings as a preset file; an empty path asks for one. On success the preset
-        takes the file's name; a failure is told through showNotice. */
+    /** Writes the current settings as a preset file; an empty path asks for one in a file chooser that does
+        not block the host, and a name chosen there without ".xml" gets it (asking first when that file
+        exists). On success the preset takes the file's name; a failure is told through showNotice. */
     void exportPreset (const juce::String& path);
 
-    /** Loads a preset file after recording an undo step; an empty path asks for one. A file that cannot
-        be read as a preset changes nothing (not even the undo history) and is told through showNotice. */
+    /** Loads a preset file after recording an undo step; an empty path asks for one as exportPreset does. A
+        file that cannot be read as a preset changes nothing (not even the undo history) and is told through
+        showNotice. */
     void importPreset (const juce::String& path);
+
+    /** The file a chosen preset file name stands for: the name with ".xml" added unless it ends so already
+        (in any letter case). */
+    static juce::File withPresetExtension (const juce::File& file);
 
     /** Loads a preset the search found, recording an undo step first as every other load does; the
         preset takes the file's name and the current program index stays. */
@@ -197,6 +220,10 @@ public:
     void resized() override;
     void propertyChanged (int id, const Variant& value) override;
 
+    /** The editor takes the keyboard focus itself whenever no control is chosen for it (a click on the
+        background, the window gaining the focus, a focused component hidden); controls get it from Tab. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     /** Posts the change to the message thread unless sender is this editor: its controls pass the
         ProcessorUI itself (not a control or a derived pointer) as sender for changes they make. */
     void parameterValueChanged (int index, float value, const void* sender) override;
@@ -214,6 +241,10 @@ protected:
     /** Shows a notice to the user; the base shows an asynchronous message box. Tests replace it, as a
         message box needs a display. */
     virtual void showNotice (const juce::MessageBoxOptions& options);
+
+    /** Asks a question with two buttons (the first one confirms) without blocking; the base shows an
+        asynchronous message box. */
+    virtual void askToConfirm (const juce::MessageBoxOptions& options, std::function<void (bool confirmed)> onAnswer);
 
     /** The system clipboard; tests replace them, as the clipboard needs a display. */
     virtual juce::String readClipboardText();
@@ -246,6 +277,7 @@ protected:
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::ResizableCornerComponent> resizeCorner;
     ResizeGripMouseListener resizeGripListener { *this };
+    ClickFocusListener clickFocusListener { *this };
 
 private:
     void applyStoredSize (int id, const Variant& value);
@@ -258,6 +290,13 @@ private:
     bool listening = false;
     float handledUiScale = 1.0f;
     void showPresetFailure (const juce::String& message);
+    /** Opens the preset file chooser in the user preset folder; onChosen runs only with a file and an editor. */
+    void choosePresetFile (const juce::String& title, bool forSaving, std::function<void (const juce::File&)> onChosen);
+    void writePresetFile (const juce::File& file);
+    void loadPresetFile (const juce::File& file);
+
+    std::unique_ptr<juce::FileChooser> presetFileChooser;
+    int openMenus = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
 };

@@ -286,31 +286,48 @@ void PropertyEditor::userTriedToCloseWindow()
         setVisible (false);
 }
 
+std::unique_ptr<PropertyEditor> PropertyEditor::createDialog (const juce::String& title, PropertyContainer* container,
+                                                             const std::list<std::shared_ptr<BasePropertyRepresentation>>& representations,
+                                                             PropertyPageComponent::Listener* listener)
+{
+    auto editor = std::make_unique<PropertyEditor> (title, container, modalDialog);
+
+    if (listener != nullptr)
+        editor->addListener (listener);
+
+    if (! representations.empty())
+        editor->addRepresentations (representations);
+    else
+        editor->addRepresentation (std::make_shared<HeaderRepresentation> (
+            juce::translate ("No properties to edit... :(").toStdString()));
+    return editor;
+}
+
+void PropertyEditor::showAsTopLevelWindow()
+{
+    setVisible (true);
+    addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+    centreWithSize (getWidth(), getHeight());
+}
+
 int PropertyEditor::showModal (const juce::String& title, PropertyContainer* container, juce::Component* parent,
                                const std::list<std::shared_ptr<BasePropertyRepresentation>>& representations,
                                PropertyPageComponent::Listener* listener)
 {
-    PropertyEditor editor (title, container, modalDialog);
+    const auto editor = createDialog (title, container, representations, listener);
+    editor->showAsTopLevelWindow();
 
-    if (listener != nullptr)
-        editor.addListener (listener);
-
-    if (! representations.empty())
-        editor.addRepresentations (representations);
-    else
-        editor.addRepresentation (std::make_shared<HeaderRepresentation> (
-            juce::translate ("No properties to edit... :(").toStdString()));
-
-    // A top-level window: on X11 a window attached to the host's native window is embedded inside it.
-    editor.setVisible (true);
-    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
-    editor.centreWithSize (editor.getWidth(), editor.getHeight());
-
-    const int result = editor.runModalLoop();
+    const int result = editor->runModalLoop();
 
     if (parent != nullptr && (parent->isShowing() || parent->isOnDesktop()))
         parent->grabKeyboardFocus();
 
     return result;
+}
+
+void PropertyEditor::launchAsync (std::function<void (int)> onClosed)
+{
+    showAsTopLevelWindow();
+    enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClosed)), false);
 }
 } // namespace vexo

@@ -4,6 +4,7 @@
 #include "ui/properties/BasePropertyUiElement.h"
 #include "ui/properties/PropertyPageComponent.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -72,6 +73,19 @@ public:
                           const std::list<std::shared_ptr<BasePropertyRepresentation>>& representations,
                           PropertyPageComponent::Listener* listener);
 
+    /** The page showModal runs, built and not yet shown: for launchAsync. */
+    static std::unique_ptr<PropertyEditor> createDialog (const juce::String& title, PropertyContainer* container,
+                                                         const std::list<std::shared_ptr<BasePropertyRepresentation>>& representations,
+                                                         PropertyPageComponent::Listener* listener);
+
+    /**
+        Shows a page made by createDialog as a modal top-level window without running a modal loop, so that a
+        host's callback that opens it returns at once. onClosed gets the result as showModal returns it, or 0
+        when the page is deleted while open; the caller owns the page and keeps it until then (deleting it
+        inside onClosed is fine).
+    */
+    void launchAsync (std::function<void (int result)> onClosed);
+
     const std::list<std::shared_ptr<BasePropertyUiElement>>& getElements() const noexcept { return elements; }
     juce::TextButton& getOkButton() noexcept { return okButton; }
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
@@ -88,6 +102,9 @@ public:
 
 private:
     void layoutElements();
+    /** On the desktop as a window of its own, centred: on X11 a window attached to the host's native window
+        is embedded inside it. */
+    void showAsTopLevelWindow();
 
     PropertyContainer* container;
     std::list<std::shared_ptr<BasePropertyUiElement>> elements;

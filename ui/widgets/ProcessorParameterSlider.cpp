@@ -131,8 +131,13 @@ void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& e)
     }
 
     if (now() - lastFineStepTime <= minimumFineStepIntervalMs)
-        return; // the distance adds up into the next step
+        return; // the distance adds up into the next step, or into the release
 
+    applyFineDrag (e);
+}
+
+void ProcessorParameterSlider::applyFineDrag (const juce::MouseEvent& e)
+{
     const auto delta = usesHorizontalFineDrag (getSliderStyle()) ? e.position.x - static_cast<float> (lastMousePosition.x)
                                                                   : static_cast<float> (lastMousePosition.y) - e.position.y;
     const auto change = static_cast<double> (delta * fineStep) * fineDragFactor;
@@ -153,6 +158,11 @@ void ProcessorParameterSlider::mouseDrag (const juce::MouseEvent& e)
 
 void ProcessorParameterSlider::mouseUp (const juce::MouseEvent& e)
 {
+    // Movement that the throttle held back still counts: where the drag ends, not how fast the events came,
+    // decides the value.
+    if (e.eventComponent == this && isFineModifier (e.mods) && e.getPosition() != lastMousePosition)
+        applyFineDrag (e);
+
     juce::Slider::mouseUp (e);
 
     if (e.eventComponent == this && silentFineStepsFrom)

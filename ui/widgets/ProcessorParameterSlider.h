@@ -75,6 +75,9 @@ public:
     double getValueFromText (const juce::String& text) override;
 
 private:
+    /** One fine step: the movement since the last step, scaled down, applied to the value. */
+    void applyFineDrag (const juce::MouseEvent& e);
+
     /** Told about the mouse events of the slider's children (the text box), which the slider's own
         overrides never see. A separate listener, because a component registered as a mouse listener of
         itself gets each of its own events twice. */

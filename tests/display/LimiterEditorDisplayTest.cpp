@@ -1,0 +1,126 @@
+#include "limiter_ui/ZentilUI.h"
+#include "tests/display/DisplayEvents.h"
+#include "tests/limiter_ui/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The limiter editor's display-range menu on a real display: it opens without a modal loop, takes its choice
+// from the keyboard, and closes with the editor.
+namespace vexo::test
+{
+namespace
+{
+void pressKeys (const juce::StringArray& keys)
+{
+    juce::StringArray arguments;
+    for (const auto& key : keys)
+        arguments.addArray ({ "key", key });
+    xdotool (arguments);
+}
+
+/** The limiter's editor in a focused window; the range menu opened from its button (again while a missing
+    window manager lets it close at once). */
+struct LimiterEditorWindow
+{
+    LimiterEditorWindow()
+    {
+        editor = std::make_unique<ZentilUI> (setup.limiter);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
+
+    bool openRangeMenu()
+    {
+        const int windows = countDesktopWindows();
+        for (int attempt = 0; attempt < 5 && countDesktopWindows() == windows; ++attempt)
+        {
+            focusWindow (*editor); // a menu closes at once while no window of the process has the focus
+            // Returns at once: the menu is open while the host's callback is long over.
+            editor->buttonClicked (&editor->getDynamicRangeButton());
+            pump (300);
+        }
+        return countDesktopWindows() > windows;
+    }
+
+    LimiterWithSettings setup;
+    std::unique_ptr<ZentilUI> editor;
+};
+
+TEST (LimiterEditorDisplay, RangeMenuOpensWithoutAModalLoopAndTakesAKeyboardChoice)
+{
+    LimiterEditorWindow window;
+    ASSERT_TRUE (window.openRangeMenu()) << "the menu did not open";
+    pressKeys ({ "Down", "Return" }); // the first item, "-10"
+    EXPECT_FLOAT_EQ (window.editor->getGainRange(), -10.0f);
+    EXPECT_EQ (window.editor->getDynamicRangeButton().getButtonText(), "-10");
+}
+
+TEST (LimiterEditorDisplay, ClosingTheEditorWhileTheRangeMenuIsOpenClosesTheMenu)
+{
+    LimiterEditorWindow window;
+    const int windowsBefore = countDesktopWindows();
+    ASSERT_TRUE (window.openRangeMenu()) << "the menu did not open";
+    window.editor.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return countDesktopWindows() == windowsBefore - 1; })) << "the menu outlived the editor";
+}
+} // namespace
+} // namespace vexo::test
+
+#include "limiter_ui/LevelMeter.h"
+#include "ui/properties/PropertyEditor.h"
+
+// The analyser's settings page opens as a window of its own without a modal loop, and closes with the analyser.
+namespace vexo::test
+{
+namespace
+{
+struct CountingMeter : LevelMeter
+{
+    void applySettings() override
+    {
+        ++applied;
+        LevelMeter::applySettings();
+    }
+    int applied = 0;
+};
+
+PropertyEditor* openSettingsPage (CountingMeter& meter)
+{
+    meter.buttonClicked (&meter.getSettingsButton()); // returns while the page is open
+    pump (200);
+    return dynamic_cast<PropertyEditor*> (juce::Component::getCurrentlyModalComponent());
+}
+
+TEST (AnalyzerSettingsDisplay, PageOpensWithoutAModalLoopAndAppliesOnlyOnOk)
+{
+    auto meter = std::make_unique<CountingMeter>();
+    meter->setSize (200, 300);
+    meter->addToDesktop (0);
+    meter->setVisible (true);
+    pump (100);
+
+    auto* page = openSettingsPage (*meter);
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->isOnDesktop()) << "a window of its own";
+    EXPECT_EQ (page->getName(), "Analyzer Settings");
+    page->getCancelButton().triggerClick();
+    pump (200);
+    EXPECT_EQ (meter->applied, 0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    page = openSettingsPage (*meter);
+    ASSERT_NE (page, nullptr);
+    page->getOkButton().triggerClick();
+    pump (200);
+    EXPECT_GE (meter->applied, 1);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    ASSERT_NE (openSettingsPage (*meter), nullptr);
+    const int windows = countDesktopWindows();
+    meter.reset(); // the editor closes while the page is open
+    EXPECT_TRUE (pumpUntil ([&] { return countDesktopWindows() == windows - 2; })) << "the page outlived its analyser";
+}
+} // namespace
+} // namespace vexo::test

@@ -1,0 +1,66 @@
+// The hosted editor under a real pointer on a virtual display: hovering over a control of a freshly opened
+// editor, without any click into it, shows the control's tooltip in both modules.
+
+#include "tests/integration/HarnessRun.h"
+#include "tests/support/SnapshotFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+/** The dark theme's tooltip face (JUCE's tooltip colour, which the theme keeps). */
+bool isTooltipFace (juce::Colour colour)
+{
+    const juce::Colour face (0xffeeeebb);
+    return std::abs (colour.getRed() - face.getRed()) < 8 && std::abs (colour.getGreen() - face.getGreen()) < 8
+           && std::abs (colour.getBlue() - face.getBlue()) < 8;
+}
+
+class EditorHoverTest : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P (EditorHoverTest, TooltipShowsOnTheFirstHoverWithoutAClick)
+{
+    const auto folder = vexo::test::harnessTemporaryFolder().getChildFile (
+        "hover-" + juce::String (GetParam()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+    ASSERT_TRUE (folder.createDirectory());
+    const auto picture = folder.getChildFile ("hover.png");
+    const auto log = folder.getChildFile ("harness.txt");
+    const juce::String module = GetParam() == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE;
+
+    // The editor opens at the display's top-left corner, so the pointer goes to the attack knob at its layout
+    // position (680 x 424 editor: knob centre at 56, 372) while the editor is shown, and stays there.
+    const juce::String script
+        = "\"$0\" editor \"$1\" --seconds 6 --screenshot \"$2\" > \"$3\" 2>&1 & harness=$!; "
+          "sleep 2.5; \"$4\" mousemove 56 372; sleep 0.5; \"$4\" mousemove_relative 1 1; sleep 0.5; "
+          "\"$4\" mousemove_relative -- -1 -1; wait $harness";
+    juce::String command;
+    command << "env XDG_CONFIG_HOME=" << folder.getChildFile ("config").getFullPathName().quoted ('\'') << " "
+            << juce::String (VEXO_XVFB_RUN).quoted ('\'') << " -a -s '-screen 0 1600x1000x24' sh -c "
+            << script.quoted ('\'') << " " << juce::String (VEXO_HOST_PROGRAM).quoted ('\'') << " "
+            << module.quoted ('\'') << " " << picture.getFullPathName().quoted ('\'') << " "
+            << log.getFullPathName().quoted ('\'') << " " << juce::String (VEXO_XDOTOOL).quoted ('\'');
+    const int status = std::system (command.toRawUTF8());
+    ASSERT_EQ (status, 0) << log.loadFileAsString();
+    EXPECT_TRUE (log.loadFileAsString().contains (" 0 X errors")) << log.loadFileAsString();
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (image.isValid()) << log.loadFileAsString();
+    vexo::test::writeSnapshot (image, "editor-hover-" + juce::String (GetParam()).toLowerCase() + ".png");
+
+    // The tip of the attack knob is a box of two lines near the pointer.
+    int tipPixels = 0;
+    const juce::Rectangle<int> nearPointer (0, 250, 400, 174);
+    for (int y = nearPointer.getY(); y < juce::jmin (nearPointer.getBottom(), image.getHeight()); ++y)
+        for (int x = nearPointer.getX(); x < juce::jmin (nearPointer.getRight(), image.getWidth()); ++x)
+            tipPixels += isTooltipFace (image.getPixelAt (x, y)) ? 1 : 0;
+    EXPECT_GT (tipPixels, 2000) << "no tooltip beside the pointer";
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorHoverTest, ::testing::Values ("VST3", "VST2"),
+                          [] (const auto& info) { return info.param; });
+} // namespace
