@@ -21,7 +21,8 @@
 # the rounds' ratios (ours and the peer from the same round), with their lowest and highest.
 #
 # Usage: bench/peers.sh [build-dir] [rounds] [seconds]
-#   build-dir: a configured build tree (default build/release, which tools/run.sh makes); limiter_bench and lv2_peer are built if missing
+#   build-dir: a configured build tree (default build/release, which tools/run.sh makes); limiter_bench and
+#              lv2_peer are built if missing
 #   rounds:    runs of each tool (default 5)
 #   seconds:   length of the test signal (default 60)
 # Packages: x42-plugins lsp-plugins-lv2 liblilv-dev ffmpeg linux-perf (tools/setup.sh bench); perf is used when
