@@ -100,7 +100,9 @@ TEST (SharedThemeGeometry, LabelTextsThatWouldBeCutOffGetASmallerFont)
             EXPECT_TRUE (TextFitter::fits (drawing, c.text));
             EXPECT_LE (drawing.font.getHeight(), full);
             if (language == localization::English)
+            {
                 EXPECT_EQ (drawing.font.getHeight() == full, c.keepsItsSize);
+            }
             // Just enough: a tenth of a pixel larger no longer fits.
             if (drawing.font.getHeight() < full)
             {
