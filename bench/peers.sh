@@ -21,7 +21,8 @@
 # the rounds' ratios (ours and the peer from the same round), with their lowest and highest.
 #
 # Usage: bench/peers.sh [build-dir] [rounds] [seconds]
-#   build-dir: a configured build tree (default build/limiter); limiter_bench and lv2_peer are built if missing
+#   build-dir: a configured build tree (default build/release, which tools/run.sh makes); limiter_bench and
+#              lv2_peer are built if missing
 #   rounds:    runs of each tool (default 5)
 #   seconds:   length of the test signal (default 60)
 # Packages: x42-plugins lsp-plugins-lv2 liblilv-dev ffmpeg linux-perf (tools/setup.sh bench); perf is used when
@@ -29,7 +30,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$repo/build/limiter}" && pwd)
+build=$(cd "${1:-$repo/build/release}" && pwd)
 rounds=${2:-5}
 seconds=${3:-60}
 bench="$build/bench/limiter_bench"

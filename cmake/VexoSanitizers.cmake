@@ -8,3 +8,9 @@ elseif(VEXO_SANITIZE STREQUAL "thread")
 elseif(NOT VEXO_SANITIZE STREQUAL "")
     message(FATAL_ERROR "VEXO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# Sanitizer builds are for finding faults, not for speed: -O1, as the sanitizers' authors suggest, compiles in about
+# half the time of -O3 (JUCE's recommended release flags, left out of these builds in cmake/VexoJuce.cmake).
+if(VEXO_SANITIZE)
+    add_compile_options(-O1)
+endif()

@@ -1,7 +1,5 @@
 #include "engine/host/PluginFactory.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return vexo::PluginFactory::createPlugin();

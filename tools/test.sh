@@ -4,13 +4,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build/test${VEXO_SANITIZE:+-$VEXO_SANITIZE}}
+source "$root/tools/common.sh"
 
 bash "$root/tools/setup.sh" test
 
 jobs=$(nproc)
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DVEXO_SANITIZE="${VEXO_SANITIZE:-}" -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
-cmake --build "$build_dir" --parallel "$jobs"
+echo "== building the modules and the tests in $build_dir"
+vexo_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE="${VEXO_SANITIZE:-}" \
+               -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
+vexo_build "$build_dir"
+echo "== running the tests"
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
 
 # Parameter automation against processing, and the displays' analysis fed from another thread, under
@@ -18,9 +21,11 @@ ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 6
 # they load; a report of a race fails the test.
 if [ -z "${VEXO_SANITIZE:-}" ]; then
     thread_dir=$build_dir-thread
-    cmake -S "$root" -B "$thread_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-          -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
-    cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests
+    echo "== building the thread test and the display tests under ThreadSanitizer in $thread_dir"
+    vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
+                   -DVEXO_BUILD_BENCH=OFF
+    vexo_build "$thread_dir" plugin_thread_tests limiter_ui_tests
+    echo "== running them"
     TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
         ctest --test-dir "$thread_dir" -L "^(threads|limiter_ui)$" --output-on-failure --parallel "$jobs" --timeout 600
 fi

@@ -200,11 +200,22 @@ TEST_P (EditorCommandTest, PicturesAt100And200PercentShowTheWholeLiveEditor)
         int width, height;
     } scales[] = { { 100, editorWidth, editorHeight }, { 200, 2 * editorWidth, 2 * editorHeight } };
 
+    // The user's own scale, where there is one, is back in the settings file after the run.
+    const auto userScale = [] (int percent) { return percent == 100 ? juce::String ("125") : juce::String(); };
+
     std::map<int, juce::Image> pictures;
     for (const auto& scale : scales)
     {
         const auto percent = juce::String (scale.percent);
         SCOPED_TRACE (percent + " %");
+        if (userScale (scale.percent).isNotEmpty())
+        {
+            const auto settingsFile = configFolder ("config-" + percent).getChildFile ("Vexo Digital/Orbelle.prop");
+            ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+            ASSERT_TRUE (settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
+                                                       "name=\"Zentil-Settings\"><UI-SETTINGS><UIScaling val=\""
+                                                       + userScale (scale.percent) + "\"/></UI-SETTINGS></VALUE></PROPERTIES>\n"));
+        }
         const auto file = testFolder.getChildFile ("editor-" + percent + ".png");
         // Two rounds: a scaled editor opens again at the same size.
         const auto run = runEditor ({ "--ui-scale", percent, "--seconds", "2", "--cycles", "2", "--screenshot",
@@ -232,8 +243,11 @@ TEST_P (EditorCommandTest, PicturesAt100And200PercentShowTheWholeLiveEditor)
         EXPECT_GT (countColours (picture), 500);
 
         // The module keeps the logical size: a scaled size stored as the editor's own would grow at each opening.
+        // The scale was for this run only.
         const auto settings = storedEditorSettings ("config-" + percent);
-        EXPECT_EQ (valueOf (settings, "UIScaling"), percent);
+        EXPECT_EQ (valueOf (settings, "UIScaling"), userScale (scale.percent).isNotEmpty() ? userScale (scale.percent)
+                                                                                             : juce::String ("(missing)"));
+        EXPECT_THAT (run.output.toStdString(), HasSubstr ("for this run only"));
         EXPECT_EQ (valueOf (settings, "Width"), juce::String (editorWidth));
         EXPECT_EQ (valueOf (settings, "Height"), juce::String (editorHeight));
         pictures[scale.percent] = picture;
@@ -248,6 +262,46 @@ TEST_P (EditorCommandTest, PicturesAt100And200PercentShowTheWholeLiveEditor)
     }
 }
 
+/** The output peak the editor command reports for the audio it played, in dBFS. */
+double reportedOutputPeak (const juce::String& output)
+{
+    return output.fromFirstOccurrenceOf ("output peak ", false, false).getDoubleValue();
+}
+
+TEST_P (EditorCommandTest, AppliesAStateSettingsAndBypassBeforeTheEditorOpens)
+{
+    const auto state = testFolder.getChildFile ("slow-attack.state");
+    const juce::StringArray saveState { "state", module(), state.getFullPathName(), "--set", "Attack time=50" };
+    const auto saved = runHarness (saveState);
+    ASSERT_EQ (saved.exitCode, 0) << describe (saveState, saved);
+
+    // The state's attack time, and the output level and oversampling set: the controls show them, and the audio
+    // that played came out at the lower output level.
+    const auto configuredFile = testFolder.getChildFile ("configured.png");
+    const auto configured = runEditor ({ "--seconds", "1", "--load-state", state.getFullPathName(), "--set",
+                                         "Output level=-20", "--set", "Oversampling=1", "--screenshot",
+                                         configuredFile.getFullPathName() });
+    ASSERT_EQ (configured.exitCode, 0);
+    EXPECT_NEAR (reportedOutputPeak (configured.output), -20.0, 0.1) << configured.output;
+
+    // Bypassed, the hot signal passes at its own level, +12 dBFS.
+    const auto bypassedFile = testFolder.getChildFile ("bypassed.png");
+    const auto bypassed = runEditor ({ "--seconds", "1", "--bypass", "--screenshot", bypassedFile.getFullPathName() });
+    ASSERT_EQ (bypassed.exitCode, 0);
+    EXPECT_NEAR (reportedOutputPeak (bypassed.output), 12.0, 0.5) << bypassed.output;
+
+    // The controls below the display differ from those at the defaults (the bypassed run): the attack knob and its
+    // value, and the oversampling choice.
+    const auto configuredPicture = juce::ImageFileFormat::loadFrom (configuredFile);
+    const auto defaultPicture = juce::ImageFileFormat::loadFrom (bypassedFile);
+    ASSERT_TRUE (configuredPicture.isValid() && defaultPicture.isValid());
+    int differing = 0;
+    for (int y = editorHeight * 2 / 3; y < editorHeight; ++y)
+        for (int x = 0; x < editorWidth; ++x)
+            differing += configuredPicture.getPixelAt (x, y) != defaultPicture.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 500);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, EditorCommandTest, ::testing::Values ("VST3", "VST2"),
-                          [] (const auto& info) { return info.param; });
+                          [] (const auto& parameter) { return parameter.param; });
 } // namespace

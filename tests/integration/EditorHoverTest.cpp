@@ -62,5 +62,5 @@ TEST_P (EditorHoverTest, TooltipShowsOnTheFirstHoverWithoutAClick)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EditorHoverTest, ::testing::Values ("VST3", "VST2"),
-                          [] (const auto& info) { return info.param; });
+                          [] (const auto& testInfo) { return testInfo.param; });
 } // namespace

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -73,10 +74,157 @@ TEST (HarnessCommandLine, WrongCommandLinesExitWithTwoAndNameTheFault)
         expectOneLineError (run, 2, usageCase.culprit, describe (usageCase.arguments, run));
     }
 
-    // Alone, the program lists what it takes.
+    // Alone, the program lists what it takes; asked, on standard output, with the screen the editor needs.
     const auto bare = runHarness ({});
     EXPECT_EQ (bare.exitCode, 2);
     EXPECT_THAT (bare.errors.toStdString(), HasSubstr ("--load-state"));
+    for (const auto* help : { "--help", "-h" })
+    {
+        const auto asked = runHarness ({ help });
+        EXPECT_EQ (asked.exitCode, 0) << help;
+        EXPECT_THAT (asked.output.toStdString(), HasSubstr ("--load-state")) << help;
+        EXPECT_THAT (asked.output.toStdString(), HasSubstr ("1360 x 848")) << help;
+        EXPECT_TRUE (asked.errors.isEmpty()) << asked.errors;
+    }
+}
+
+TEST (HarnessCommandLine, GenerateAndStateSayWhatTheyWrote)
+{
+    const auto signal = vexo::test::harnessTemporaryFolder().getChildFile ("said.wav");
+    const auto generated = runHarness ({ "generate", signal.getFullPathName(), "--seconds", "0.5", "--rate", "44100" });
+    ASSERT_EQ (generated.exitCode, 0) << generated.errors;
+    for (const auto& detail : { signal.getFullPathName(), juce::String ("32-bit float"), juce::String ("44100 Hz"),
+                                juce::String ("2 channels"), juce::String ("0.500 s") })
+        EXPECT_THAT (generated.output.toStdString(), HasSubstr (detail.toStdString()));
+
+    const auto state = vexo::test::harnessTemporaryFolder().getChildFile ("said.state");
+    const auto saved = runHarness ({ "state", VEXO_VST3_MODULE, state.getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.errors;
+    EXPECT_THAT (saved.output.toStdString(), HasSubstr (state.getFullPathName().toStdString()));
+    EXPECT_THAT (saved.output.toStdString(), HasSubstr (juce::String (state.getSize()).toStdString() + " bytes"));
+}
+
+/** A WAVE file made byte by byte: a fmt chunk (an extensible one with the format as sub-format when a channel
+    mask is given), then a data chunk whose header announces dataSize bytes followed by the bytes given. */
+juce::MemoryBlock makeWaveFile (int format, int bits, int numChannels, int rate, const juce::MemoryBlock& samples,
+                                juce::uint32 dataSize, std::optional<juce::uint32> channelMask = std::nullopt)
+{
+    juce::MemoryOutputStream fmt;
+    const auto blockAlign = numChannels * bits / 8;
+    fmt.writeShort ((short) (channelMask ? 0xfffe : format));
+    fmt.writeShort ((short) numChannels);
+    fmt.writeInt (rate);
+    fmt.writeInt (rate * blockAlign);
+    fmt.writeShort ((short) blockAlign);
+    fmt.writeShort ((short) bits);
+    if (channelMask)
+    {
+        fmt.writeShort (22);
+        fmt.writeShort ((short) bits);
+        fmt.writeInt ((int) *channelMask);
+        // The sub-format GUID: the format tag, then the fixed part of the WAVE GUIDs.
+        const unsigned char guidTail[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        fmt.writeInt (format);
+        fmt.write (guidTail, sizeof (guidTail));
+    }
+
+    juce::MemoryOutputStream file;
+    file.write ("RIFF", 4);
+    file.writeInt ((int) (4 + 8 + fmt.getDataSize() + 8 + samples.getSize()));
+    file.write ("WAVEfmt ", 8);
+    file.writeInt ((int) fmt.getDataSize());
+    file << fmt.getMemoryBlock();
+    file.write ("data", 4);
+    file.writeInt ((int) dataSize);
+    file << samples;
+    return file.getMemoryBlock();
+}
+
+/** The samples as interleaved little-endian doubles, as a 64-bit float WAVE file holds them. */
+juce::MemoryBlock interleavedDoubles (const juce::AudioBuffer<float>& signal)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        for (int channel = 0; channel < signal.getNumChannels(); ++channel)
+            out.writeDouble (signal.getSample (channel, i));
+    return out.getMemoryBlock();
+}
+
+/** Renders a WAV file made here through the VST3 module, bypassed without oversampling, so what comes out is what
+    the harness read. */
+HarnessRun renderBypassed (const juce::File& input, const juce::File& output)
+{
+    output.deleteFile();
+    return runHarness ({ "render", VEXO_VST3_MODULE, input.getFullPathName(), output.getFullPathName(), "--bypass",
+                         "--set", "Oversampling=1" });
+}
+
+TEST (HarnessWavInput, SixtyFourBitFloatIsReadAsTheSignalItHolds)
+{
+    const struct
+    {
+        const char* name;
+        int numChannels;
+        std::optional<juce::uint32> channelMask;
+    } cases[] = { { "stereo", 2, std::nullopt }, { "extensible 5.1", 6, 0x3f } };
+
+    for (const auto& wavCase : cases)
+    {
+        SCOPED_TRACE (wavCase.name);
+        const auto signal = vexo::harness::makeHotTestSignal (48000.0, 0.1, -6.0f, wavCase.numChannels);
+        const auto samples = interleavedDoubles (signal);
+        const auto input = temporaryFolder().getChildFile ("double.wav");
+        const auto contents = makeWaveFile (3, 64, wavCase.numChannels, 48000, samples,
+                                            (juce::uint32) samples.getSize(), wavCase.channelMask);
+        input.replaceWithData (contents.getData(), contents.getSize());
+
+        const auto output = temporaryFolder().getChildFile ("double-out.wav");
+        const auto run = renderBypassed (input, output);
+        ASSERT_EQ (run.exitCode, 0) << run.errors;
+        WavContents read;
+        juce::String error;
+        ASSERT_TRUE (vexo::harness::readWavFile (output, read, error)) << error;
+        ASSERT_EQ (read.samples.getNumChannels(), wavCase.numChannels);
+        ASSERT_EQ (read.samples.getNumSamples(), signal.getNumSamples());
+        if (wavCase.channelMask)
+        {
+            EXPECT_EQ (read.channels, juce::AudioChannelSet::create5point1());
+        }
+        for (int channel = 0; channel < wavCase.numChannels; ++channel)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_EQ (read.samples.getSample (channel, i), signal.getSample (channel, i)) << channel << ", " << i;
+    }
+}
+
+TEST (HarnessWavInput, FilesCutShortOrInAFormatItDoesNotReadFailWithOneLineAndWriteNothing)
+{
+    const auto second = vexo::harness::makeHotTestSignal (48000.0, 1.0, -6.0f, 2);
+    const auto whole = interleavedDoubles (second);
+    const auto cutShort = makeWaveFile (3, 64, 2, 48000, juce::MemoryBlock (whole.getData(), 900),
+                                        (juce::uint32) whole.getSize());
+    const juce::MemoryBlock silence (1000, true);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock contents;
+        const char* culprit;
+    } cases[] = {
+        { "cut short", cutShort, "1.000 s of audio its header announces" },
+        { "A-law", makeWaveFile (6, 8, 2, 48000, silence, 1000), "format 0x0006" },
+        { "64-bit integer", makeWaveFile (1, 64, 2, 48000, silence, 1000), "64-bit integer" },
+    };
+
+    for (const auto& wavCase : cases)
+    {
+        const auto input = temporaryFolder().getChildFile ("unreadable.wav");
+        input.replaceWithData (wavCase.contents.getData(), wavCase.contents.getSize());
+        const auto output = temporaryFolder().getChildFile ("unreadable-out.wav");
+        const auto run = renderBypassed (input, output);
+        expectOneLineError (run, 1, wavCase.culprit, wavCase.name);
+        EXPECT_THAT (run.errors.toStdString(), HasSubstr (input.getFullPathName().toStdString())) << wavCase.name;
+        EXPECT_FALSE (output.exists()) << wavCase.name;
+    }
 }
 
 class HarnessCommandTest : public ::testing::TestWithParam<std::string>
@@ -331,5 +479,5 @@ TEST_P (HarnessCommandTest, LoadStateTakesOnlyStatesOfThisModuleInThisFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HarnessCommandTest, ::testing::Values ("VST3", "VST2"),
-                          [] (const auto& info) { return info.param; });
+                          [] (const auto& parameter) { return parameter.param; });
 } // namespace

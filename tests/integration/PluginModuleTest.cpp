@@ -153,7 +153,9 @@ TEST_P (PluginModuleTest, ParametersHaveTheProductsNamesUnitsRangesDefaultsAndFl
             (expected.defaultValue - expected.minimum) / (expected.maximum - expected.minimum);
         EXPECT_NEAR (plugin->isVst2() ? actual.valueAtLoad : actual.defaultValue, normalisedDefault, 1.0e-4f);
         if (! plugin->isVst2())
+        {
             EXPECT_EQ (actual.numSteps, expected.numSteps);
+        }
     }
 }
 
@@ -384,9 +386,13 @@ TEST_P (PluginModuleTest, ProgramListStartsWithReset)
     const auto programs = plugin->getProgramNames();
     // A VST3 host sees no program list while the plug-in has a single program.
     if (plugin->isVst2())
+    {
         ASSERT_FALSE (programs.isEmpty());
+    }
     if (! programs.isEmpty())
+    {
         EXPECT_EQ (programs[0], "Reset");
+    }
 }
 
 TEST_P (PluginModuleTest, AcceptsEqualMainLayoutsOnly)
@@ -415,5 +421,5 @@ TEST_P (PluginModuleTest, AcceptsEqualMainLayoutsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginModuleTest, ::testing::Values ("VST3", "VST2"),
-                          [] (const auto& info) { return info.param; });
+                          [] (const auto& parameter) { return parameter.param; });
 } // namespace

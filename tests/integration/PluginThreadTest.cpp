@@ -84,5 +84,5 @@ TEST_P (PluginThreadTest, AutomatingEveryParameterWhileProcessingStaysSound)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginThreadTest, ::testing::Values ("VST3", "VST2"),
-                          [] (const auto& info) { return info.param; });
+                          [] (const auto& parameter) { return parameter.param; });
 } // namespace

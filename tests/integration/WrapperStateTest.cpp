@@ -266,5 +266,5 @@ TEST_P (DamagedRecordTest, RecordIsLeftOutAndTheChunkIsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P (States, DamagedRecordTest, ::testing::ValuesIn (damagedCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& parameter) { return std::string (parameter.param.name); });
 } // namespace

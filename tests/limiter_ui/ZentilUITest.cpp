@@ -154,7 +154,9 @@ TEST_F (EditorFixture, ShowsTheTextsAndTooltipsItIsTranslatedBy)
     };
     for (const auto& [name, tooltip] : tooltips)
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child (name)))
+        {
             EXPECT_EQ (client->getTooltip(), juce::String (tooltip)) << name;
+        }
 
     EXPECT_EQ (editor->getAutoReleaseButton().getButtonText(), "A");
     EXPECT_EQ (editor->getTimeAxis().getCaption(), "Time (s)");

@@ -44,7 +44,9 @@ TEST (ZentilUITextFit, EveryTextShowsWholeAtEachFontScaleInBothThemes)
             {
                 expectCaptionFits (*axis);
                 if (language == localization::English)
+                {
                     EXPECT_EQ (axis->getCaptionFont().getHeight(), axis->getFont().getHeight()) << "English keeps its size";
+                }
             }
 
             if (language == localization::Japanese)

@@ -91,7 +91,9 @@ TEST (AboutDialogTest, FontHeightsFollowTheThemesFontScale)
         const auto& notice = dialog.getRightsNoticeLabel();
         const auto room = notice.getBorderSize().subtractedFrom (notice.getLocalBounds()).getWidth();
         if (c.language == localization::English)
+        {
             EXPECT_LE (notice.getFont().getStringWidthFloat (notice.getText()), (float) room);
+        }
         dialog.setLookAndFeel (nullptr);
     }
 

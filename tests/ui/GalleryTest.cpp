@@ -89,6 +89,30 @@ TEST_F (GalleryTest, BackgroundAndHeaderShowEachThemesColours)
         }
 }
 
+TEST (GalleryCommandLine, HelpAndWrongArgumentsWriteNoFolder)
+{
+    const struct
+    {
+        juce::StringArray arguments;
+        int exitCode;
+    } cases[] = { { { "--help" }, 0 }, { { "-h" }, 0 }, { { "--frobnicate" }, 2 }, { { "pictures", "Japanese" }, 2 },
+                  { { "pictures", "7", "extra" }, 2 } };
+
+    for (const auto& usageCase : cases)
+    {
+        auto command = usageCase.arguments;
+        command.insert (0, VEXO_GALLERY_PROGRAM);
+        juce::ChildProcess gallery;
+        ASSERT_TRUE (gallery.start (command));
+        const auto output = gallery.readAllProcessOutput();
+        ASSERT_TRUE (gallery.waitForProcessToFinish (10000));
+        EXPECT_EQ (static_cast<int> (gallery.getExitCode()), usageCase.exitCode) << command.joinIntoString (" ");
+        EXPECT_TRUE (output.contains ("usage: vexo-gallery")) << output;
+        for (const auto& argument : usageCase.arguments)
+            EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile (argument).exists()) << argument;
+    }
+}
+
 // Every text of the sheet shows whole at each language's font scale (1.2 and another typeface for Japanese):
 // no "Oversamplin..." in the combo box, no "Preset n..." on the icon button, whole button labels.
 TEST (GallerySheetTexts, ShowWholeAtEachFontScaleInBothThemes)

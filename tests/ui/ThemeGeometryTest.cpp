@@ -56,7 +56,9 @@ TEST (SharedThemeGeometry, ASliderValueWiderThanItsBoxGetsASmallerFontInsteadOfB
         EXPECT_EQ (drawing.font.getHeight(), theme.getLabelFont (*valueBox).getHeight());
         EXPECT_EQ (drawing.area, theme.getLabelBorderSize (*valueBox).subtractedFrom (valueBox->getLocalBounds()));
         if (drawing.font.getHeight() > TextFitter::minimumFontHeight)
+        {
             EXPECT_LE (drawing.font.getStringWidthFloat (text), static_cast<float> (drawing.area.getWidth()) + 0.5f) << text;
+        }
         EXPECT_GE (drawing.font.getHeight(), TextFitter::minimumFontHeight) << text;
         if (juce::String (text) == "7.50")
             EXPECT_EQ (drawing.font.getHeight(), fullHeight) << "a value that fits keeps the theme's size";
@@ -98,7 +100,9 @@ TEST (SharedThemeGeometry, LabelTextsThatWouldBeCutOffGetASmallerFont)
             EXPECT_TRUE (TextFitter::fits (drawing, c.text));
             EXPECT_LE (drawing.font.getHeight(), full);
             if (language == localization::English)
+            {
                 EXPECT_EQ (drawing.font.getHeight() == full, c.keepsItsSize);
+            }
             // Just enough: a tenth of a pixel larger no longer fits.
             if (drawing.font.getHeight() < full)
             {

@@ -59,11 +59,13 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
         return false;
     display->internWindowManagerAtoms();
 
-    if (request.uiScalePercent && ! storeUiScaling (*request.uiScalePercent, error))
+    // Declared before the plug-in, so that on every way out the value is put back after the module is gone.
+    std::unique_ptr<TemporaryUiScaling> uiScaling;
+    if (request.uiScalePercent && (uiScaling = TemporaryUiScaling::store (*request.uiScalePercent, error)) == nullptr)
         return false;
 
     auto plugin = HostedPlugin::load (request.module, sampleRate, request.blockSize, error);
-    if (plugin == nullptr)
+    if (plugin == nullptr || (request.applySettings && ! request.applySettings (*plugin, error)))
         return false;
     auto& instance = plugin->getInstance();
     if (! instance.hasEditor())
@@ -74,7 +76,7 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
 
     plugin->prepare();
     auto player = std::make_unique<RealTimePlayer> (
-        *plugin, makeHotTestSignal (sampleRate, 5.0, 12.0f, instance.getTotalNumInputChannels()));
+        *plugin, makeHotTestSignal (sampleRate, 5.0, 12.0f, instance.getTotalNumInputChannels()), request.bypassed);
 
     for (int round = 1; round <= request.rounds; ++round)
     {
@@ -128,10 +130,21 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
 
     const auto played = player->getBlocksPlayed();
     const auto late = player->getLateBlocks();
+    const auto outputPeak = player->getOutputPeak();
     player.reset();
-    plugin->release();
-    report << "rounds: " << request.rounds << ", audio blocks played: " << played << " (" << late << " late), "
+    plugin.reset();
+    report << "rounds: " << request.rounds << ", audio blocks played: " << played << " (" << late << " late"
+           << (request.bypassed ? ", bypassed" : "") << "), output peak "
+           << juce::String (juce::Decibels::gainToDecibels (outputPeak, -200.0f), 2) << " dBFS, "
            << X11Display::getErrorCount() << " X errors ignored" << std::endl;
+
+    if (uiScaling != nullptr)
+    {
+        juce::String restored;
+        if (! uiScaling->restore (restored, error))
+            return false;
+        report << "UI scaling of " << *request.uiScalePercent << " % for this run only: " << restored << std::endl;
+    }
     return true;
 }
 } // namespace vexo::harness

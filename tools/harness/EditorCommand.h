@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
 namespace vexo::harness
 {
+class HostedPlugin;
+
 /** What `vexo-host editor` was asked to do. */
 struct EditorRequest
 {
@@ -14,9 +17,15 @@ struct EditorRequest
     double secondsPerRound = 3.0;
     int rounds = 1;
     int blockSize = 512;
+    /** Called once the module is loaded, before it is prepared and before its editor opens (a state to load,
+        parameters to set); false with the reason in its second argument fails the command. */
+    std::function<bool (HostedPlugin&, juce::String&)> applySettings;
+    /** Whether the audio plays through the plug-in's bypassed path. */
+    bool bypassed = false;
     /** Where the picture of the last round's window goes; none when empty. */
     juce::File screenshot;
-    /** The editor's UI scaling in percent, stored for the module before it loads; the module's own when unset. */
+    /** The editor's UI scaling in percent for this run, stored for the module before it loads and replaced by the
+        value the settings file held before once the module is gone; the module's own when unset. */
     std::optional<int> uiScalePercent;
 };
 

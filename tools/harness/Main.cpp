@@ -34,7 +34,10 @@ const char* usage =
     "  state    <module> <file>             save the state after the options below were applied\n"
     "  generate <out.wav>                   write a hot test signal\n"
     "  editor   <module>                    open and close the editor in a window while the hot test signal plays\n"
-    "                                       in real time (48 kHz stereo); needs a display (xvfb-run -a without one)\n"
+    "                                       in real time (48 kHz stereo) with the options below applied; needs an\n"
+    "                                       X display that holds the window (Zentil: 680 x 424, 1360 x 848 at\n"
+    "                                       200 %); without one: xvfb-run -a -s \"-screen 0 1600x1000x24\" vexo-host\n"
+    "                                       editor ... (xvfb-run's own 1280 x 1024 is too small at 200 %)\n"
     "  drive    <module> <steps.txt>        open the editor at the display's top-left corner while the signal plays,\n"
     "                                       run the steps (one a line: xdotool <arguments>, wait <ms>, await popup,\n"
     "                                       close, open, program <n>, save, restore,\n"
@@ -45,7 +48,9 @@ const char* usage =
     "         --set \"<parameter>=<value>\" (repeatable)  --bypass  --load-state <file>  --save-state <file>\n"
     "         --seconds <s> (generate: 5; editor: 3 per round)  --peak-db <dB> (12)  --channels <n> (2)\n"
     "         --cycles <n> (editor: open/close rounds, 1)  --screenshot <file.png> (editor: picture of the window\n"
-    "         after the last round's wait)  --ui-scale <percent> (editor: 50 to 200, stored for the module)  --help\n"
+    "         after the last round's wait)  --ui-scale <percent> (editor: 50 to 200 for this run; the settings\n"
+    "         file keeps its own value)  -h, --help\n"
+    "WAV files: read as 8- to 32-bit integer or 32- or 64-bit float; written as 32-bit float\n"
     "exit status: 0 done, 1 failed, 2 wrong command line\n";
 
 constexpr int failed = 1;
@@ -106,13 +111,13 @@ juce::String parseOptions (int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String argument (argv[i]);
-        if (! argument.startsWith ("--"))
+        if (! argument.startsWith ("--") && argument != "-h")
         {
             options.positional.add (argument);
             continue;
         }
 
-        if (argument == "--help")
+        if (argument == "--help" || argument == "-h")
         {
             options.help = true;
             continue;
@@ -257,50 +262,71 @@ int fail (const juce::String& message)
     return failed;
 }
 
-/** Loads the module and applies --load-state and --set, in that order. */
-std::unique_ptr<vexo::harness::HostedPlugin> loadConfigured (const Options& options, double sampleRate,
-                                                             juce::String& error)
+/** Applies --load-state and --set, in that order, to a module just loaded. */
+bool applySettings (vexo::harness::HostedPlugin& plugin, const Options& options, juce::String& error)
 {
-    auto plugin = vexo::harness::HostedPlugin::load (fileArgument (options.positional[1]), sampleRate,
-                                                     options.blockSize, error);
-    if (plugin == nullptr)
-        return nullptr;
-
     if (options.loadState.isNotEmpty())
     {
         juce::MemoryBlock state;
         if (! fileArgument (options.loadState).existsAsFile() || ! fileArgument (options.loadState).loadFileAsData (state))
         {
             error = "--load-state: cannot read " + options.loadState;
-            return nullptr;
+            return false;
         }
-        if (! plugin->loadState (state, error))
+        if (! plugin.loadState (state, error))
         {
             error = "--load-state: " + options.loadState + " is " + error;
-            return nullptr;
+            return false;
         }
     }
 
     for (const auto& setting : options.settings)
-        if (! plugin->setParameterFromText (setting.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                            setting.fromFirstOccurrenceOf ("=", false, false).trim(), error))
+        if (! plugin.setParameterFromText (setting.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                           setting.fromFirstOccurrenceOf ("=", false, false).trim(), error))
         {
             error = "--set: " + error;
-            return nullptr;
+            return false;
         }
 
+    return true;
+}
+
+/** Loads the module and applies --load-state and --set. */
+std::unique_ptr<vexo::harness::HostedPlugin> loadConfigured (const Options& options, double sampleRate,
+                                                             juce::String& error)
+{
+    auto plugin = vexo::harness::HostedPlugin::load (fileArgument (options.positional[1]), sampleRate,
+                                                     options.blockSize, error);
+    if (plugin == nullptr || ! applySettings (*plugin, options, error))
+        return nullptr;
     return plugin;
+}
+
+/** Writes the host's state of the plug-in to path and says so. */
+bool saveState (vexo::harness::HostedPlugin& plugin, const juce::String& path, juce::String& error)
+{
+    const auto state = plugin.getState();
+    const auto file = fileArgument (path);
+    if (! file.replaceWithData (state.getData(), state.getSize()))
+    {
+        error = "cannot write state file " + path;
+        return false;
+    }
+    std::cout << "state:            " << file.getFullPathName() << " (" << (plugin.isVst2() ? "VST2" : "VST3")
+              << " state of " << plugin.getInstance().getName() << ", " << (int) state.getSize() << " bytes)\n";
+    return true;
 }
 
 bool saveStateIfAsked (vexo::harness::HostedPlugin& plugin, const juce::String& path, juce::String& error)
 {
-    if (path.isEmpty())
-        return true;
-    const auto state = plugin.getState();
-    if (fileArgument (path).replaceWithData (state.getData(), state.getSize()))
-        return true;
-    error = "cannot write state file " + path;
-    return false;
+    return path.isEmpty() || saveState (plugin, path, error);
+}
+
+/** The line that names a WAV file written: where, and what it holds. */
+juce::String describeWrittenWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    return file.getFullPathName() + " (32-bit float WAV, " + juce::String (samples.getNumChannels()) + " channels, "
+           + juce::String (sampleRate) + " Hz, " + juce::String (samples.getNumSamples() / sampleRate, 3) + " s)";
 }
 
 /** The speaker layout the plug-in runs for a file with these channels, or nothing when it takes none that fits:
@@ -363,14 +389,16 @@ int render (const Options& options)
     }
 
     // Samples one to one with the input, so the output carries the input's rate.
-    if (! vexo::harness::writeWavFile (fileArgument (options.positional[3]), output, input.sampleRate, error,
-                                       input.channels)
-        || ! saveStateIfAsked (*plugin, options.saveState, error))
+    const auto outputFile = fileArgument (options.positional[3]);
+    if (! vexo::harness::writeWavFile (outputFile, output, input.sampleRate, error, input.channels))
         return fail (error);
 
     std::cout << "input peak:       " << decibelText (vexo::harness::peakMagnitude (input.samples)) << "\n"
               << "output peak:      " << decibelText (vexo::harness::peakMagnitude (output)) << "\n"
-              << "reported latency: " << latency << " samples (removed from the output)\n";
+              << "reported latency: " << latency << " samples (removed from the output)\n"
+              << "output:           " << describeWrittenWav (outputFile, output, input.sampleRate) << "\n";
+    if (! saveStateIfAsked (*plugin, options.saveState, error))
+        return fail (error);
     return 0;
 }
 
@@ -385,8 +413,11 @@ int run (const Options& options)
         const auto rate = options.rateOr (defaultRate);
         const auto signal = vexo::harness::makeHotTestSignal (rate, options.secondsOr (5.0), options.peakDecibels,
                                                               options.numChannels);
-        if (! vexo::harness::writeWavFile (fileArgument (options.positional[1]), signal, rate, error))
+        const auto file = fileArgument (options.positional[1]);
+        if (! vexo::harness::writeWavFile (file, signal, rate, error))
             return fail (error);
+        std::cout << "hot test signal:  " << describeWrittenWav (file, signal, rate) << ", peak "
+                  << decibelText (vexo::harness::peakMagnitude (signal)) << "\n";
         return 0;
     }
     if (command == "render")
@@ -406,6 +437,9 @@ int run (const Options& options)
         request.secondsPerRound = options.secondsOr (3.0);
         request.rounds = options.cycles;
         request.blockSize = options.blockSize;
+        request.bypassed = options.bypassed;
+        request.applySettings = [&options] (vexo::harness::HostedPlugin& plugin, juce::String& message)
+        { return applySettings (plugin, options, message); };
         if (options.screenshot.isNotEmpty())
             request.screenshot = fileArgument (options.screenshot);
         request.uiScalePercent = options.uiScale;
@@ -439,7 +473,7 @@ int run (const Options& options)
         return 0;
     }
     // state
-    if (! saveStateIfAsked (*plugin, options.positional[2], error))
+    if (! saveState (*plugin, options.positional[2], error))
         return fail (error);
     return 0;
 }

@@ -4,12 +4,13 @@
 
 namespace vexo::harness
 {
-RealTimePlayer::RealTimePlayer (HostedPlugin& pluginToPlay, juce::AudioBuffer<float> signalToLoop)
+RealTimePlayer::RealTimePlayer (HostedPlugin& pluginToPlay, juce::AudioBuffer<float> signalToLoop, bool playBypassed)
     : plugin (pluginToPlay),
       signal (std::move (signalToLoop)),
       block (juce::jmax (plugin.getInstance().getTotalNumInputChannels(),
                          plugin.getInstance().getTotalNumOutputChannels()),
-             plugin.getBlockSize())
+             plugin.getBlockSize()),
+      bypassed (playBypassed)
 {
     thread = std::thread ([this] { play(); });
 }
@@ -43,8 +44,10 @@ void RealTimePlayer::play()
             position = (position + count) % length;
         }
 
-        plugin.renderBlock (block, false);
+        plugin.renderBlock (block, bypassed);
         ++blocksPlayed;
+        for (int channel = 0; channel < plugin.getInstance().getTotalNumOutputChannels(); ++channel)
+            outputPeak = juce::jmax (outputPeak.load(), block.getMagnitude (channel, 0, blockSize));
 
         // Keep the pace of the sample rate; a thread that falls behind starts counting afresh.
         due += blockDuration;

@@ -13,14 +13,17 @@ namespace vexo::harness
 class RealTimePlayer
 {
 public:
-    /** Starts playing at once; plugin must be prepared and stay so until this player is gone. */
-    RealTimePlayer (HostedPlugin& plugin, juce::AudioBuffer<float> signal);
+    /** Starts playing at once, through the plug-in's bypassed path when asked; plugin must be prepared and stay so
+        until this player is gone. */
+    RealTimePlayer (HostedPlugin& plugin, juce::AudioBuffer<float> signal, bool bypassed = false);
     /** Stops after the block in progress. */
     ~RealTimePlayer();
 
     juce::int64 getBlocksPlayed() const noexcept { return blocksPlayed.load(); }
     /** Blocks that finished later than their due time by more than one block (a thread that cannot keep up). */
     juce::int64 getLateBlocks() const noexcept { return lateBlocks.load(); }
+    /** The largest output sample magnitude so far, over all channels. */
+    float getOutputPeak() const noexcept { return outputPeak.load(); }
 
 private:
     void play();
@@ -28,7 +31,9 @@ private:
     HostedPlugin& plugin;
     const juce::AudioBuffer<float> signal;
     juce::AudioBuffer<float> block;
+    const bool bypassed;
     std::atomic<bool> stopping { false };
+    std::atomic<float> outputPeak { 0.0f };
     std::atomic<juce::int64> blocksPlayed { 0 }, lateBlocks { 0 };
     std::thread thread;
 };
