@@ -13,19 +13,40 @@ echo "== building the modules and the tests in $build_dir"
 vexo_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE="${VEXO_SANITIZE:-}" \
                -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF
 vexo_build "$build_dir"
-echo "== running the tests"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
 
 # Parameter automation against processing, and the displays' analysis fed from another thread, under
 # ThreadSanitizer. To keep CI short the sanitizer build compiles only those two test programs and the modules
-# they load; a report of a race fails the test.
+# they load, and it compiles at the lowest priority while the tests above run: they leave about half the cores
+# idle, waiting on virtual displays and on audio played in real time. A report of a race fails the test.
+thread_build=""
 if [ -z "${VEXO_SANITIZE:-}" ]; then
     thread_dir=$build_dir-thread
-    echo "== building the thread test and the display tests under ThreadSanitizer in $thread_dir"
-    vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
-                   -DVEXO_BUILD_BENCH=OFF
-    vexo_build "$thread_dir" plugin_thread_tests limiter_ui_tests
-    echo "== running them"
+    thread_log=$(mktemp)
+    trap 'rm -f "$thread_log"' EXIT
+    echo "== building the thread test and the display tests under ThreadSanitizer in $thread_dir, beside the tests"
+    (
+        vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
+                       -DVEXO_BUILD_BENCH=OFF
+        nice -n 19 cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests \
+             -- --quiet
+    ) > "$thread_log" 2>&1 &
+    thread_build=$!
+fi
+
+echo "== running the tests"
+tests_status=0
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600 || tests_status=$?
+
+if [ -n "$thread_build" ]; then
+    thread_status=0
+    wait "$thread_build" || thread_status=$?
+    cat "$thread_log"
+    if [ "$thread_status" -ne 0 ]; then
+        echo "the ThreadSanitizer build failed"
+        exit "$thread_status"
+    fi
+    echo "== running the thread test and the display tests under ThreadSanitizer"
     TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
         ctest --test-dir "$thread_dir" -L "^(threads|limiter_ui)$" --output-on-failure --parallel "$jobs" --timeout 600
 fi
+exit "$tests_status"
