@@ -90,8 +90,7 @@ void Limiter::reserveForWorstCase()
         maximumLatency.filterLatency = std::max (maximumLatency.filterLatency, latency);
     }
     prepareConverters (1);
-    const auto longestLookAhead = static_cast<float> (static_cast<double> (lookAheadTime.maxValue) * inputRate / 1000.0);
-    const int longestLength = maximumFactor * std::max (3, roundToNearest (longestLookAhead));
+    const int longestLength = maximumFactor * lookAheadSamplesAtInputRate (lookAheadTime.maxValue);
     maximumLatency.lookAheadLatency = longestLength / maximumFactor;
 
     delay.reserve (channels, longestLength, operatingBlock);
@@ -114,15 +113,15 @@ LatencyInfo Limiter::getLatencyInfo()
     // and the converters for them: L / F does not depend on F, and prepare noted each factor's filter latency.
     LatencyInfo info;
     const int factor = std::clamp (oversampling.value.load(), 1, maximumFactor);
-    info.lookAheadLatency = lookAheadSamplesAtInputRate();
+    info.lookAheadLatency = lookAheadSamplesAtInputRate (lookAheadTime.value.load());
     if (factor >= 2)
         info.filterLatency = filterLatencyAt[static_cast<size_t> (factor)].load();
     return info;
 }
 
-int Limiter::lookAheadSamplesAtInputRate() const noexcept
+int Limiter::lookAheadSamplesAtInputRate (float milliseconds) const noexcept
 {
-    const auto samples = static_cast<float> (static_cast<double> (lookAheadTime.value.load()) * inputLayout.sampleRate / 1000.0);
+    const auto samples = static_cast<float> (static_cast<double> (milliseconds) * inputLayout.sampleRate / 1000.0);
     return std::max (3, roundToNearest (samples));
 }
 
@@ -175,7 +174,7 @@ void Limiter::updateOversampling()
 
 void Limiter::updateLookAhead()
 {
-    const int length = factorInUse * lookAheadSamplesAtInputRate();
+    const int length = factorInUse * lookAheadSamplesAtInputRate (lookAheadTime.value.load());
     lookAheadLength = length;
 
     // A Hann window scaled so its taps sum to 1: the smoothed gain keeps the held gain's level.

@@ -139,8 +139,8 @@ private:
     void updateOversampling();
     void updateLookAhead();
 
-    /** The look-ahead "Look-ahead time" asks for, in samples at the input rate (at least 3). */
-    int lookAheadSamplesAtInputRate() const noexcept;
+    /** A look-ahead of that many milliseconds in samples at the input rate (at least 3). */
+    int lookAheadSamplesAtInputRate (float milliseconds) const noexcept;
 
     /** The announced maximum block size, or the fallback. */
     int hostBlockSize() const noexcept;

@@ -31,6 +31,20 @@ juce::uint8 channelValue (unsigned long pixel, unsigned long mask)
     const auto maximum = mask >> shift;
     return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
 }
+
+/** The windows directly below window, bottom to top; none for a window the server does not know. */
+juce::Array<::Window> childrenOf (::Display* display, ::Window window)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    juce::Array<::Window> result;
+    if (window != 0 && XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+        result.addArray (children, (int) count);
+    if (children != nullptr)
+        XFree (children);
+    return result;
+}
+
 std::atomic<int> errorCount { 0 };
 
 int countError (::Display*, XErrorEvent*)
@@ -124,24 +138,17 @@ void X11Display::wakeClientsBelow (void* nativeWindow)
     juce::Array<::Window> pending { (::Window) (juce::pointer_sized_uint) nativeWindow };
     while (! pending.isEmpty())
     {
-        const auto window = pending.removeAndReturn (pending.size() - 1);
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (window == 0 || XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            continue;
-        for (unsigned int i = 0; i < count; ++i)
+        for (const auto child : childrenOf (display, pending.removeAndReturn (pending.size() - 1)))
         {
-            pending.add (children[i]);
+            pending.add (child);
             // With no event mask the server hands the event to the client that created the window.
             XEvent event {};
             event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
+            event.xclient.window = child;
             event.xclient.message_type = wake;
             event.xclient.format = 32;
-            XSendEvent (display, children[i], False, NoEventMask, &event);
+            XSendEvent (display, child, False, NoEventMask, &event);
         }
-        if (children != nullptr)
-            XFree (children);
     }
     XFlush (display);
 }
@@ -149,19 +156,13 @@ void X11Display::wakeClientsBelow (void* nativeWindow)
 juce::Array<juce::Rectangle<int>> X11Display::getShownWindows()
 {
     auto* display = connection->display;
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
     juce::Array<juce::Rectangle<int>> shown;
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return shown;
-    for (unsigned int i = 0; i < count; ++i)
+    for (const auto window : childrenOf (display, DefaultRootWindow (display)))
     {
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+        if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
             shown.add ({ attributes.x, attributes.y, attributes.width, attributes.height });
     }
-    if (children != nullptr)
-        XFree (children);
     return shown;
 }
 
