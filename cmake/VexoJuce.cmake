@@ -94,6 +94,7 @@ function(vexo_add_juce_library target)
 
     target_compile_options(${target} PRIVATE -w)
     set_target_properties(${target} PROPERTIES
+        UNITY_BUILD OFF
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON
         C_VISIBILITY_PRESET hidden

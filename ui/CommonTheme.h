@@ -205,6 +205,12 @@ public:
                              juce::DirectoryContentsDisplayComponent&) override;
 
 protected:
+    /** The colour with its alpha given as a byte (0 to 255), as the themes' palettes are written. */
+    static juce::Colour withAlphaByte (juce::Colour colour, int alpha) noexcept
+    {
+        return colour.withAlpha (static_cast<juce::uint8> (alpha));
+    }
+
     /** headerFontHeight before the language's scale; fontScale and defaultFontHeight follow the language. */
     CommonTheme (localization::Language uiLanguage, float headerFontHeight);
 

@@ -6,11 +6,6 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 
-juce::Colour withAlphaByte (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 /** A rounded rectangle whose corners stay square where the button joins a neighbour. */
 juce::Path createButtonShape (const juce::Button& button, juce::Rectangle<float> bounds, float cornerSize)
 {

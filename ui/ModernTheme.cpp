@@ -4,11 +4,6 @@ namespace vexo
 {
 namespace
 {
-juce::Colour withAlphaByte (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 const juce::PathStrokeType thinMiteredStroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 const juce::PathStrokeType mediumMiteredStroke (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/core/Utf8Text.h"
 
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -155,5 +156,12 @@ bool Utf8Text::decodeFileText (const void* data, std::size_t size, juce::String&
 
     result = juce::String::fromUTF8 (text, static_cast<int> (size));
     return true;
+}
+
+juce::String Utf8Text::readEnvironment (const char* name)
+{
+    // The framework's converter writes past its buffer on bytes that are not UTF-8.
+    const char* value = std::getenv (name);
+    return value != nullptr && isWellFormed (value) ? juce::String::fromUTF8 (value) : juce::String();
 }
 } // namespace vexo

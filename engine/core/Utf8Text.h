@@ -28,5 +28,9 @@ public:
         well-formed in their encoding or hold a zero character. A file of only a byte-order mark is
         the empty text. */
     static bool decodeFileText (const void* data, std::size_t size, juce::String& result);
+
+    /** An environment variable's value; empty when unset or not well-formed UTF-8 (such a value counts as
+        unset: a path the framework cannot spell would name another folder anyway). */
+    static juce::String readEnvironment (const char* name);
 };
 } // namespace vexo

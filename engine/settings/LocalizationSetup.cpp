@@ -5,20 +5,11 @@
 #include "engine/settings/ApplicationDataFolders.h"
 #include "engine/settings/Localization.h"
 
-#include <cstdlib>
-
 namespace vexo
 {
 namespace
 {
 const char* const lastResortName = "Morvane";
-
-juce::String readEnvironment (const char* name)
-{
-    // The framework's UTF-8 conversion writes past its buffer on bytes that are not UTF-8.
-    const char* value = std::getenv (name);
-    return value != nullptr && Utf8Text::isWellFormed (value) ? juce::String::fromUTF8 (value) : juce::String();
-}
 
 // "de_AT.UTF-8@euro" -> "de-AT"
 juce::String localeNameToDisplayLanguage (const juce::String& localeName)
@@ -104,7 +95,7 @@ juce::String LocalizationSetup::getSystemDisplayLanguage()
 
     for (const auto* variable : { "LC_ALL", "LC_MESSAGES", "LANG" })
     {
-        localeName = readEnvironment (variable);
+        localeName = Utf8Text::readEnvironment (variable);
 
         if (localeName.isNotEmpty())
             break;
@@ -114,7 +105,7 @@ juce::String LocalizationSetup::getSystemDisplayLanguage()
         return "en";
 
     // LANGUAGE lists the preferred message languages in order; it applies whenever a locale is chosen.
-    const auto preferred = readEnvironment ("LANGUAGE").upToFirstOccurrenceOf (":", false, false);
+    const auto preferred = Utf8Text::readEnvironment ("LANGUAGE").upToFirstOccurrenceOf (":", false, false);
 
     if (preferred.isNotEmpty())
         localeName = preferred;

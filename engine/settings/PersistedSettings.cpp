@@ -13,7 +13,7 @@ namespace
 {
 const char* const uiSettingsTag = "UI-SETTINGS";
 const char* const processorSettingsTag = "PROCESSOR-SETTINGS";
-const char* const valueAttribute = "val";
+const char* const settingValueAttribute = "val";
 
 juce::String getKeyPrefix (const juce::String& processorName)
 {
@@ -127,7 +127,8 @@ std::unique_ptr<juce::XmlElement> PersistedSettings::createSettingsXml (const ju
     for (const auto& key : keys)
         if (settings.hasProperty (key.propertyId))
             root->createNewChildElement (Utf8Text::toJuceString (key.name))
-                ->setAttribute (valueAttribute, Utf8Text::toJuceString (settings.getProperty (key.propertyId).toString()));
+                ->setAttribute (settingValueAttribute,
+                                Utf8Text::toJuceString (settings.getProperty (key.propertyId).toString()));
 
     return root;
 }
@@ -147,7 +148,7 @@ void PersistedSettings::applySettingsXml (const juce::XmlElement& element, Prope
             continue;
 
         const int id = entry->second;
-        const auto text = child->getStringAttribute (valueAttribute).toStdString();
+        const auto text = child->getStringAttribute (settingValueAttribute).toStdString();
         Variant current = settings.getProperty (id);
 
         if (! parsesToUsableValue (current, text))

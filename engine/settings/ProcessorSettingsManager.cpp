@@ -18,7 +18,7 @@ namespace
     const juce::String presetTag ("Preset"), parameterSettingsTag ("ParameterSettings"), parameterTag ("Parameter"),
         customDataTag ("CustomData");
     const juce::Identifier processorIdAttribute ("processor-id"), presetNameAttribute ("preset-name"),
-        idAttribute ("id"), unitAttribute ("unit"), valueAttribute ("value"), nameAttribute ("name"),
+        idAttribute ("id"), unitAttribute ("unit"), parameterValueAttribute ("value"), parameterNameAttribute ("name"),
         binaryDataAttribute ("binaryData");
 
     audio::BaseCustomData* customDataOf (audio::BaseAudioProcessor* processor)
@@ -200,8 +200,8 @@ std::unique_ptr<juce::XmlElement> ProcessorSettingsManager::createPresetXml (con
         auto* parameter = parameterSettings->createNewChildElement (parameterTag);
         parameter->setAttribute (idAttribute, index);
         parameter->setAttribute (unitAttribute, Utf8Text::toJuceString (info.unit));
-        parameter->setAttribute (valueAttribute, static_cast<double> (processor->getParameterValue (index)));
-        parameter->setAttribute (nameAttribute, Utf8Text::toJuceString (info.name));
+        parameter->setAttribute (parameterValueAttribute, static_cast<double> (processor->getParameterValue (index)));
+        parameter->setAttribute (parameterNameAttribute, Utf8Text::toJuceString (info.name));
     }
 
     preset->addChildElement (parameterSettings);
@@ -287,8 +287,8 @@ std::vector<float> ProcessorSettingsManager::readParameterSettings (const juce::
         // A value that names no number ("nan", or thousands of digits) keeps the parameter at its default; a
         // parameter without a value is set to 0, as a preset of an earlier version meant.
         double value = 0.0;
-        if (parameter->hasAttribute (valueAttribute)
-            && ! PresetDocument::parseNumber (parameter->getStringAttribute (valueAttribute), value))
+        if (parameter->hasAttribute (parameterValueAttribute)
+            && ! PresetDocument::parseNumber (parameter->getStringAttribute (parameterValueAttribute), value))
             continue;
 
         values[static_cast<size_t> (index)] = PresetDocument::toFloat (value);

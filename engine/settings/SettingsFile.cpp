@@ -8,8 +8,8 @@ namespace
 {
 const char* const fileTag = "PROPERTIES";
 const char* const valueTag = "VALUE";
-const char* const nameAttribute = "name";
-const char* const valueAttribute = "val";
+const char* const entryNameAttribute = "name";
+const char* const entryValueAttribute = "val";
 
 // Our files hold a few keys per product of the suite. Each stored key is looked up among the earlier
 // ones, so a file with very many is taken for damage rather than read in quadratic time.
@@ -65,7 +65,7 @@ bool SettingsFile::readProperties (const juce::XmlElement& document, juce::Strin
         if (++numKeys > maximumNumberOfKeys)
             return false;
 
-        const auto name = entry->getStringAttribute (nameAttribute);
+        const auto name = entry->getStringAttribute (entryNameAttribute);
 
         if (name.isEmpty())
             continue;
@@ -73,7 +73,7 @@ bool SettingsFile::readProperties (const juce::XmlElement& document, juce::Strin
         // An XML value is stored as the element itself, a text value as the attribute.
         const auto* element = entry->getFirstChildElement();
         values.set (name, element != nullptr ? element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                             : entry->getStringAttribute (valueAttribute));
+                                             : entry->getStringAttribute (entryValueAttribute));
     }
 
     return true;
@@ -105,14 +105,14 @@ bool SettingsFile::save()
     for (int index = 0; index < values.size(); ++index)
     {
         auto* entry = document.createNewChildElement (valueTag);
-        entry->setAttribute (nameAttribute, values.getAllKeys()[index]);
+        entry->setAttribute (entryNameAttribute, values.getAllKeys()[index]);
 
         const auto& value = values.getAllValues()[index];
 
         if (auto element = SafeXmlReader::parse (value, readerLimits()))
             entry->addChildElement (element.release());
         else
-            entry->setAttribute (valueAttribute, value);
+            entry->setAttribute (entryValueAttribute, value);
     }
 
     // Written to a temporary file that then replaces the old one, so a reader never sees half a file.

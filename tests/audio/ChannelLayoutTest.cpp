@@ -15,7 +15,7 @@ namespace
 {
 TEST (SpeakerDescription, KnownTypesCarryTheirPositionAndTranslatedName)
 {
-    testing::TranslatingHook hook;
+    test::TranslatingHook hook;
 
     const SpeakerDescription lfe (lowFrequencyEffects);
     EXPECT_EQ (lfe.channelType, 5);
@@ -39,7 +39,7 @@ TEST (SpeakerDescription, KnownTypesCarryTheirPositionAndTranslatedName)
 
 TEST (SpeakerDescription, UnknownTypesAreUndefinedAndUntranslated)
 {
-    testing::TranslatingHook hook;
+    test::TranslatingHook hook;
 
     for (int type : { 0, 18, 20, 26, -3, 1000 })
     {
@@ -98,7 +98,7 @@ TEST (ChannelLayout, ElevenToSixteenChannelsGetDistinctDefinedTypes)
 
 TEST (ChannelLayout, StereoHasLeftAndRightSpeakers)
 {
-    testing::TranslatingHook hook;
+    test::TranslatingHook hook;
 
     ChannelLayout layout;
     layout.setNumChannels (2);

@@ -153,7 +153,7 @@ TEST (BoolProcessorParameter, ChoiceTextsAreTranslatedWhenBuiltInvalidWhenShown)
     EXPECT_EQ (untranslated.valueToText (1.4f), "On");
     EXPECT_EQ (untranslated.valueToText (2.0f), "Invalid");
 
-    testing::TranslatingHook hook;
+    test::TranslatingHook hook;
 
     // Built before the hook: keeps its texts; only "Invalid" is looked up at the call.
     EXPECT_EQ (untranslated.valueToText (1.0f), "On");

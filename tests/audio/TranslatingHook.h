@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vexo::audio::testing
+namespace vexo::audio::test
 {
 /** Installs a hook that marks every text it translates, and removes it again. */
 class TranslatingHook
@@ -20,4 +20,4 @@ public:
     TranslatingHook (const TranslatingHook&) = delete;
     TranslatingHook& operator= (const TranslatingHook&) = delete;
 };
-} // namespace vexo::audio::testing
+} // namespace vexo::audio::test

@@ -1,3 +1,4 @@
+#include "tests/display/DisplayEvents.h"
 #include "tests/ui/HeaderTestEditor.h"
 #include "tests/support/SnapshotFile.h"
 
@@ -16,10 +17,7 @@ namespace vexo
 {
 namespace
 {
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using test::pump;
 
 template <typename WindowType>
 std::vector<WindowType*> windowsOfType()

@@ -1,3 +1,4 @@
+#include "tests/display/DisplayEvents.h"
 #include "tests/ui/PresetTestSupport.h"
 #include "tests/support/SnapshotFile.h"
 #include "ui/DarkTheme.h"
@@ -10,11 +11,6 @@ namespace vexo::test
 namespace
 {
 using audio::ProcessorUI;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 /** Desktop windows other than except. */
 std::vector<juce::Component*> otherWindows (const juce::Component& except)

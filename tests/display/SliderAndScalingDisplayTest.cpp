@@ -1,3 +1,4 @@
+#include "tests/display/DisplayEvents.h"
 #include "tests/ui/SliderTestProcessor.h"
 #include "tests/support/SnapshotFile.h"
 #include "ui/DarkTheme.h"
@@ -16,12 +17,8 @@ namespace vexo
 {
 namespace
 {
+using test::pump;
 using test::SliderTestProcessor;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 
 /** A top-level window holding one slider bound to the gain parameter, driven through its peer. */
 struct SliderWindow

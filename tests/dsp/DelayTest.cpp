@@ -8,8 +8,8 @@
 
 using vexo::audio::Delay;
 using vexo::audio::Signal;
-using vexo::audio::testing::makeSignal;
-using vexo::audio::testing::samplesOf;
+using vexo::audio::test::makeSignal;
+using vexo::audio::test::samplesOf;
 
 namespace
 {

@@ -15,7 +15,7 @@ using vexo::audio::Signal;
 
 namespace
 {
-using vexo::audio::testing::makeSignal;
+using vexo::audio::test::makeSignal;
 
 LimiterGainComputer::Settings plainSettings()
 {
@@ -245,7 +245,7 @@ TEST (LimiterGainComputer, MatchesThePlainChannelByChannelStage)
             const auto expected = referenceGain (levels, reference, settings);
             const auto gain = computer.computeGain (makeSignal (levels), settings);
             for (int c = 0; c < 6; ++c)
-                expectNear (vexo::audio::testing::samplesOf (gain, c), expected[static_cast<size_t> (c)], automatic ? "auto" : "plain");
+                expectNear (vexo::audio::test::samplesOf (gain, c), expected[static_cast<size_t> (c)], automatic ? "auto" : "plain");
         }
         expectNear (computer.gainState, reference.gainState, "gain state");
         expectNear (computer.peakFollower, reference.peakFollower, "follower");
@@ -270,7 +270,7 @@ TEST (LimiterGainComputer, ChangedTimesApplyFromTheNextCall)
         LimiterGainComputer reference = computer;
         const auto expected = referenceGain ({ downThenUp }, reference, settings);
         const auto changed = computer.computeGain (makeSignal ({ downThenUp }), settings);
-        const auto actual = vexo::audio::testing::samplesOf (changed, 0);
+        const auto actual = vexo::audio::test::samplesOf (changed, 0);
         for (size_t i = 0; i < actual.size(); ++i)
             ASSERT_NEAR (actual[i], expected[0][i], 1e-6f) << i;
     }

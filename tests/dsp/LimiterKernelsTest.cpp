@@ -49,9 +49,9 @@ TEST (LimiterKernels, CombinedGainsEqualTheStagesOneAfterTheOther)
                 levels[0][0] = 0.0f;
                 const auto gains = randomRows (channels, length, 0.05f, 1.0f, uint32_t (length * 7 + channels));
 
-                const Signal<float> level = vexo::audio::testing::makeSignal (levels);
+                const Signal<float> level = vexo::audio::test::makeSignal (levels);
                 const Signal<float> linkedGain = LimiterGainComputer::linkChannels (links.compressor,
-                                                                                    vexo::audio::testing::makeSignal (gains));
+                                                                                    vexo::audio::test::makeSignal (gains));
                 Signal<float> remaining (channels, length);
                 for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < length; ++i)
@@ -59,7 +59,7 @@ TEST (LimiterKernels, CombinedGainsEqualTheStagesOneAfterTheOther)
                             = std::min (1.0f / (level.getReadPointer (c)[i] * linkedGain.getReadPointer (c)[i]), 1.0f);
                 const Signal<float> linkedRemaining = LimiterGainComputer::linkChannels (links.peak, remaining);
 
-                Signal<float> compressorGain = vexo::audio::testing::makeSignal (gains), gain (channels, length);
+                Signal<float> compressorGain = vexo::audio::test::makeSignal (gains), gain (channels, length);
                 kernels::combineGains ({ level.getReadPointer (0), level.getStride() },
                                        { compressorGain.getWritePointer (0), compressorGain.getStride() },
                                        { gain.getWritePointer (0), gain.getStride() }, channels, length, links.compressor,

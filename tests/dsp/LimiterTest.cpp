@@ -456,7 +456,7 @@ struct KeepingWriter : BaseAudioWriter
 // writer that keep their last block; and no kept block changes under its writer.
 TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
 {
-    if (! vexo::testing::ScopedAllocationCounter::isAvailable())
+    if (! vexo::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 
     for (bool withWriters : { false, true })
@@ -480,7 +480,7 @@ TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
             {
                 Signal<float> result;
                 {
-                    vexo::testing::ScopedAllocationCounter counter;
+                    vexo::test::ScopedAllocationCounter counter;
                     result = limiter.process (input, bypassed (block));
                     allocations += counter.count();
                 }

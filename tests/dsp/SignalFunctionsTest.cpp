@@ -9,8 +9,8 @@
 #include <vector>
 
 using namespace vexo::audio;
-using vexo::audio::testing::makeSignal;
-using vexo::audio::testing::samplesOf;
+using vexo::audio::test::makeSignal;
+using vexo::audio::test::samplesOf;
 
 namespace
 {

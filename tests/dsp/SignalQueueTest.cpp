@@ -147,7 +147,7 @@ TEST (SignalQueue, QueuedSamplesStayInOneRunAndReservedRoomIsEnough)
         const auto block = makeRun (2, size, next);
         next += static_cast<float> (size);
         {
-            const vexo::testing::ScopedAllocationCounter counter;
+            const vexo::test::ScopedAllocationCounter counter;
             queue.push (block);
             // Keep between 60 and 100 queued, taking them off the front in pieces.
             if (queue.total > 60)
@@ -163,7 +163,7 @@ TEST (SignalQueue, QueuedSamplesStayInOneRunAndReservedRoomIsEnough)
                 ASSERT_EQ (queue.getReadPointer (channel)[i], expected + static_cast<float> (i + 1000 * channel))
                     << "round " << round;
     }
-    if (vexo::testing::ScopedAllocationCounter::isAvailable())
+    if (vexo::test::ScopedAllocationCounter::isAvailable())
     {
         EXPECT_EQ (allocations, 0);
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 using vexo::audio::Signal;
-using vexo::audio::testing::samplesOf;
+using vexo::audio::test::samplesOf;
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vexo::audio::testing
+namespace vexo::audio::test
 {
 /** A float signal holding the given channels (all of the first channel's length). */
 inline Signal<float> makeSignal (const std::vector<std::vector<float>>& channels)
@@ -22,4 +22,4 @@ inline std::vector<float> samplesOf (const Signal<float>& signal, int channel = 
     const float* samples = signal.getReadPointer (channel);
     return { samples, samples + signal.numSamples };
 }
-} // namespace vexo::audio::testing
+} // namespace vexo::audio::test

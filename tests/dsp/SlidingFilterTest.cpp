@@ -9,7 +9,7 @@
 
 using vexo::audio::Signal;
 using vexo::audio::SlidingFilter;
-using vexo::audio::testing::samplesOf;
+using vexo::audio::test::samplesOf;
 
 namespace
 {

@@ -69,7 +69,7 @@ private:
                 plugin.processBlock (buffer, midi);
             else
             {
-                const vexo::testing::ScopedAllocationCounter counter;
+                const vexo::test::ScopedAllocationCounter counter;
                 plugin.processBlock (buffer, midi);
                 allocations += counter.count();
             }
@@ -156,7 +156,7 @@ protected:
 // message thread at the same time: a settled audio thread still allocates nothing per block.
 TEST_F (EditorAudioThread, OpenEditorAddsNoAllocationToTheAudioThread)
 {
-    if (! vexo::testing::ScopedAllocationCounter::isAvailable())
+    if (! vexo::test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 
     for (int factor : { 1, 4 })

@@ -3,6 +3,7 @@
 // sizes from 1 to 4096 and a sequence that varies, at each oversampling factor, with no and the longest look-ahead,
 // with the editor closed and open (its meters are fed on the audio thread and drained on the message thread).
 
+#include "tests/integration/BuiltModules.h"
 #include "tests/support/AllocationCounter.h"
 #include "tools/harness/DirectProcessCall.h"
 #include "tools/harness/EditorWindow.h"
@@ -21,7 +22,8 @@
 namespace
 {
 using vexo::harness::HostedPlugin;
-using vexo::testing::ScopedAllocationCounter;
+using vexo::test::ScopedAllocationCounter;
+using vexo::test::builtModule;
 
 constexpr double sampleRate = 48000.0;
 
@@ -68,7 +70,7 @@ protected:
 
         juce::String error;
         const bool isVst3 = juce::String (GetParam().name) == "VST3";
-        plugin = HostedPlugin::load (juce::File (isVst3 ? VEXO_VST3_MODULE : VEXO_VST2_MODULE), sampleRate, 512, error);
+        plugin = HostedPlugin::load (builtModule (isVst3 ? "VST3" : "VST2"), sampleRate, 512, error);
         ASSERT_NE (plugin, nullptr) << error;
         signal = vexo::harness::makeHotTestSignal (sampleRate, 1.0, 12.0f);
     }

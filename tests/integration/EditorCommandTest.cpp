@@ -2,6 +2,7 @@
 // again while the hot test signal plays, the editor settings they store, and pictures of the live editor at
 // 100 % and 200 %.
 
+#include "tests/integration/BuiltModules.h"
 #include "tests/integration/HarnessRun.h"
 #include "tests/support/SnapshotFile.h"
 
@@ -14,6 +15,7 @@
 namespace
 {
 using ::testing::HasSubstr;
+using vexo::test::builtModule;
 using vexo::test::describe;
 using vexo::test::HarnessRun;
 using vexo::test::runHarness;
@@ -122,7 +124,7 @@ protected:
 
     void TearDown() override { testFolder.deleteRecursively(); }
 
-    juce::String module() const { return GetParam() == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE; }
+    juce::String module() const { return builtModule (GetParam()).getFullPathName(); }
 
     /** The per-user settings folder of the runs named so (made on first use). */
     juce::File configFolder (const juce::String& name = "config") const { return testFolder.getChildFile (name); }

@@ -2,6 +2,7 @@
 // host harness logs what the host hears: after every action the host holds the plug-in's values, each change came
 // inside a gesture, begins and ends balance, latency and program number follow.
 
+#include "tests/integration/BuiltModules.h"
 #include "tests/integration/HarnessRun.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +13,7 @@ namespace
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using vexo::test::builtModule;
 using vexo::test::describe;
 using vexo::test::HarnessRun;
 using vexo::test::runHarness;
@@ -112,7 +114,7 @@ protected:
     {
         const auto stepsFile = folder.getChildFile ("steps.txt");
         stepsFile.replaceWithText (steps.joinIntoString ("\n"));
-        const juce::StringArray arguments { "drive", GetParam() == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE,
+        const juce::StringArray arguments { "drive", builtModule (GetParam()).getFullPathName(),
                                             stepsFile.getFullPathName() };
         const auto run = runHarness (arguments, { "env", "HOME=" + folder.getChildFile ("home").getFullPathName(),
                                                   "XDG_CONFIG_HOME=" + folder.getChildFile ("config").getFullPathName(),

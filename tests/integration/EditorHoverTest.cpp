@@ -1,6 +1,7 @@
 // The hosted editor under a real pointer on a virtual display: hovering over a control of a freshly opened
 // editor, without any click into it, shows the control's tooltip in both modules.
 
+#include "tests/integration/BuiltModules.h"
 #include "tests/integration/HarnessRun.h"
 #include "tests/support/SnapshotFile.h"
 
@@ -10,6 +11,8 @@
 
 namespace
 {
+using vexo::test::builtModule;
+
 /** The dark theme's tooltip face (JUCE's tooltip colour, which the theme keeps). */
 bool isTooltipFace (juce::Colour colour)
 {
@@ -29,7 +32,7 @@ TEST_P (EditorHoverTest, TooltipShowsOnTheFirstHoverWithoutAClick)
     ASSERT_TRUE (folder.createDirectory());
     const auto picture = folder.getChildFile ("hover.png");
     const auto log = folder.getChildFile ("harness.txt");
-    const juce::String module = GetParam() == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE;
+    const auto module = builtModule (GetParam()).getFullPathName();
 
     // The editor opens at the display's top-left corner, so the pointer goes to the attack knob at its layout
     // position (680 x 424 editor: knob centre at 56, 372) while the editor is shown, and stays there.

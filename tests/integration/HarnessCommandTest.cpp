@@ -1,6 +1,7 @@
 // The harness program as a user runs it: wrong command lines, files it cannot use, files of other rates and
 // channel counts, the alignment of rendered output, and state files that are not states of the module.
 
+#include "tests/integration/BuiltModules.h"
 #include "tests/integration/HarnessRun.h"
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/ProductChunk.h"
@@ -18,6 +19,7 @@ namespace
 using ::testing::HasSubstr;
 using vexo::harness::WavContents;
 
+using vexo::test::builtModule;
 using vexo::test::describe;
 using vexo::test::HarnessRun;
 using vexo::test::runHarness;
@@ -33,11 +35,6 @@ void expectOneLineError (const HarnessRun& run, int exitCode, const juce::String
     EXPECT_EQ (run.exitCode, exitCode) << what;
     EXPECT_EQ (run.errors.trimEnd().indexOfChar ('\n'), -1) << what;
     EXPECT_THAT (run.errors.toStdString(), HasSubstr (culprit.toStdString())) << what;
-}
-
-juce::String modulePath (const std::string& format)
-{
-    return format == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE;
 }
 
 TEST (HarnessCommandLine, WrongCommandLinesExitWithTwoAndNameTheFault)
@@ -230,8 +227,8 @@ TEST (HarnessWavInput, FilesCutShortOrInAFormatItDoesNotReadFailWithOneLineAndWr
 class HarnessCommandTest : public ::testing::TestWithParam<std::string>
 {
 protected:
-    juce::String module() const { return modulePath (GetParam()); }
-    juce::String otherModule() const { return modulePath (GetParam() == "VST3" ? "VST2" : "VST3"); }
+    juce::String module() const { return builtModule (GetParam()).getFullPathName(); }
+    juce::String otherModule() const { return builtModule (GetParam() == "VST3" ? "VST2" : "VST3").getFullPathName(); }
 
     juce::File file (const juce::String& name) const
     {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace vexo::test
@@ -17,16 +18,22 @@ struct HarnessRun
     juce::String output, errors;
 };
 
-/** A folder for this test process's files, made once. */
+/** A folder for this test process's files, made once and removed when the process ends. */
 inline juce::File harnessTemporaryFolder()
 {
-    static const auto folder = []
+    struct ScratchFolder
     {
-        auto created = juce::File::createTempFile ("harness-commands");
-        created.createDirectory();
-        return created;
-    }();
-    return folder;
+        ScratchFolder() { folder.createDirectory(); }
+        // At exit, without the framework: its statics may be gone by then.
+        ~ScratchFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+        }
+        const juce::File folder = juce::File::createTempFile ("harness-commands");
+    };
+    static const ScratchFolder scratch;
+    return scratch.folder;
 }
 
 /** Runs vexo-host with arguments; launcher (a program and its arguments, e.g. env or xvfb-run) starts it. */

@@ -1,5 +1,6 @@
 // The built VST3 and VST2 modules, loaded and driven as a host drives them.
 
+#include "tests/integration/BuiltModules.h"
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/TestSignal.h"
 #include "tools/harness/WavFile.h"
@@ -14,6 +15,7 @@
 namespace
 {
 using vexo::harness::HostedPlugin;
+using vexo::test::builtModule;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -43,11 +45,6 @@ const ExpectedParameter expectedParameters[] = {
     { "Oversampling", "", 1.0f, 4.0f, 4.0f, 4, true, nullptr, nullptr },
     { "Auto-Release", "", 0.0f, 1.0f, 1.0f, 2, true, "Off", "On" },
 };
-
-juce::File modulePath (const std::string& format)
-{
-    return juce::File (format == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE);
-}
 
 juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<juce::AudioChannelSet> inputs,
                                               std::initializer_list<juce::AudioChannelSet> outputs)
@@ -96,7 +93,7 @@ protected:
     std::unique_ptr<HostedPlugin> load() const
     {
         juce::String error;
-        auto loaded = HostedPlugin::load (modulePath (GetParam()), sampleRate, blockSize, error);
+        auto loaded = HostedPlugin::load (builtModule (GetParam()), sampleRate, blockSize, error);
         EXPECT_NE (loaded, nullptr) << error;
         return loaded;
     }
@@ -168,7 +165,7 @@ TEST_P (PluginModuleTest, EveryParameterTextReadsBackToItsValue)
     // keeps the current value for a change of half a step.
     const float values[] = { 0.0f, 0.013f, 0.25f, 1.0f / 3.0f, 0.55f, 0.777f, 1.0f };
     juce::String error;
-    auto reference = HostedPlugin::load (modulePath ("VST3"), sampleRate, blockSize, error);
+    auto reference = HostedPlugin::load (builtModule ("VST3"), sampleRate, blockSize, error);
     ASSERT_NE (reference, nullptr) << error;
 
     for (const auto& expected : expectedParameters)

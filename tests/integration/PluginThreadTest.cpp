@@ -1,6 +1,7 @@
 // Host automation from another thread while the audio thread processes: run under ThreadSanitizer
 // (-DVEXO_SANITIZE=thread) this shows any data race between the parameter path and the processing path.
 
+#include "tests/integration/BuiltModules.h"
 #include "tools/harness/HostedPlugin.h"
 #include "tools/harness/TestSignal.h"
 
@@ -24,6 +25,7 @@ extern "C" const char* __tsan_default_suppressions()
 namespace
 {
 using vexo::harness::HostedPlugin;
+using vexo::test::builtModule;
 
 class PluginThreadTest : public ::testing::TestWithParam<std::string>
 {
@@ -32,7 +34,7 @@ class PluginThreadTest : public ::testing::TestWithParam<std::string>
 TEST_P (PluginThreadTest, AutomatingEveryParameterWhileProcessingStaysSound)
 {
     juce::String error;
-    auto plugin = HostedPlugin::load (juce::File (GetParam() == "VST3" ? VEXO_VST3_MODULE : VEXO_VST2_MODULE),
+    auto plugin = HostedPlugin::load (builtModule (GetParam()),
                                       48000.0, 256, error);
     ASSERT_NE (plugin, nullptr) << error;
     plugin->prepare();

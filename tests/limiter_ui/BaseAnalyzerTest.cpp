@@ -252,7 +252,7 @@ namespace vexo
 {
 TEST (BaseAnalyzer, WritingAllocatesNothingOnceRunning)
 {
-    if (! testing::ScopedAllocationCounter::isAvailable())
+    if (! test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 
     RecordingAnalyzer analyzer;
@@ -264,7 +264,7 @@ TEST (BaseAnalyzer, WritingAllocatesNothingOnceRunning)
     for (int block = 0; block < 300; ++block)
     {
         {
-            testing::ScopedAllocationCounter counter;
+            test::ScopedAllocationCounter counter;
             analyzer.write (block % 5 == 4 ? silent : loud);
             allocations += counter.count();
         }

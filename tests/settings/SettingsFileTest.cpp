@@ -12,7 +12,7 @@ using vexo::SettingsFile;
 
 namespace
 {
-const std::list<vexo::SettingsKey> uiKeys { { "Width", 4096 }, { "EnableTooltips", 4098 }, { "UIScaling", 4100 } };
+const std::list<vexo::SettingsKey> editorKeys { { "Width", 4096 }, { "EnableTooltips", 4098 }, { "UIScaling", 4100 } };
 
 class SettingsFileTest : public ::testing::Test
 {
@@ -138,7 +138,7 @@ TEST_F (SettingsFileTest, StoredTextThatLooksLikeXmlIsReadSafely)
 
         vexo::PropertyContainer settings;
         settings.setProperty (4096, 800, false);
-        PersistedSettings::loadUISettings (*opened, "Zentil", settings, uiKeys);
+        PersistedSettings::loadUISettings (*opened, "Zentil", settings, editorKeys);
         EXPECT_EQ (settings.getProperty (4096).get<int>(), 800);
 
         opened->setValue ("UI-Language", "de");
@@ -159,7 +159,7 @@ TEST_F (SettingsFileTest, MutationsOfAFileAreReadSafelyOrLeftAlone)
         settings.setProperty (4096, 700, false);
         settings.setProperty (4098, false, false);
         settings.setProperty (4100, 1.25f, false);
-        PersistedSettings::saveUISettings (*written, "Zentil", settings, uiKeys);
+        PersistedSettings::saveUISettings (*written, "Zentil", settings, editorKeys);
     }
 
     const auto good = bytesOf (file);
@@ -180,7 +180,7 @@ TEST_F (SettingsFileTest, MutationsOfAFileAreReadSafelyOrLeftAlone)
             settings.setProperty (4096, 800, false);
             settings.setProperty (4098, true, false);
             settings.setProperty (4100, 1.0f, false);
-            PersistedSettings::loadUISettings (*opened, "Zentil", settings, uiKeys);
+            PersistedSettings::loadUISettings (*opened, "Zentil", settings, editorKeys);
             EXPECT_TRUE (std::isfinite (settings.getProperty (4100).get<float>()));
         }
 

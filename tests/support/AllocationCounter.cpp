@@ -11,7 +11,7 @@
 
 namespace
 {
-using Counts = vexo::testing::ScopedAllocationCounter::Counts;
+using Counts = vexo::test::ScopedAllocationCounter::Counts;
 
 // Static TLS of the executable: reading it never allocates, so malloc and free may use it.
 thread_local Counts* activeCounts = nullptr;
@@ -89,7 +89,7 @@ __attribute__ ((visibility ("default"))) void free (void* block)
 }
 #endif
 
-namespace vexo::testing
+namespace vexo::test
 {
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept : outer (activeCounts)
 {
@@ -105,4 +105,4 @@ bool ScopedAllocationCounter::isAvailable() noexcept
 {
     return VEXO_COUNTS_ALLOCATIONS != 0;
 }
-} // namespace vexo::testing
+} // namespace vexo::test

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vexo::testing
+namespace vexo::test
 {
 /** Counts the heap calls the calling thread makes while it lives: allocations (malloc and its relatives, which
     operator new and the signals' aligned storage go through) and releases (free, which operator delete goes
@@ -32,4 +32,4 @@ private:
     Counts counts;
     Counts* outer = nullptr;
 };
-} // namespace vexo::testing
+} // namespace vexo::test

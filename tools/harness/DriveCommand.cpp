@@ -15,7 +15,6 @@ namespace vexo::harness
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int settleMilliseconds = 600;
 // After an action, notices that keep coming (a busy machine delays the editor's events) extend the wait until this
 // long passes without one, up to the longest wait.
@@ -304,7 +303,7 @@ bool runDrive (const DriveRequest& request, std::ostream& report, juce::String& 
         return false;
     display->internWindowManagerAtoms();
 
-    auto plugin = HostedPlugin::load (request.module, sampleRate, request.blockSize, error);
+    auto plugin = HostedPlugin::load (request.module, liveSampleRate, request.blockSize, error);
     if (plugin == nullptr)
         return false;
     if (! plugin->getInstance().hasEditor())
@@ -315,7 +314,7 @@ bool runDrive (const DriveRequest& request, std::ostream& report, juce::String& 
 
     plugin->prepare();
     const auto player = std::make_unique<RealTimePlayer> (
-        *plugin, makeHotTestSignal (sampleRate, 5.0, 12.0f, plugin->getInstance().getTotalNumInputChannels()));
+        *plugin, makeHotTestSignal (liveSampleRate, 5.0, 12.0f, plugin->getInstance().getTotalNumInputChannels()));
 
     bool done = true;
     {

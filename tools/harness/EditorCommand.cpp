@@ -13,8 +13,6 @@ namespace vexo::harness
 {
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
 /** The bytes malloc has handed out and not had back, in kB: unlike the resident memory it does not keep what the
     allocator holds on to after frees, so it grows round after round only when something is never freed. */
 juce::int64 heapInUseKilobytes()
@@ -64,7 +62,7 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
     if (request.uiScalePercent && (uiScaling = TemporaryUiScaling::store (*request.uiScalePercent, error)) == nullptr)
         return false;
 
-    auto plugin = HostedPlugin::load (request.module, sampleRate, request.blockSize, error);
+    auto plugin = HostedPlugin::load (request.module, liveSampleRate, request.blockSize, error);
     if (plugin == nullptr || (request.applySettings && ! request.applySettings (*plugin, error)))
         return false;
     auto& instance = plugin->getInstance();
@@ -76,7 +74,7 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
 
     plugin->prepare();
     auto player = std::make_unique<RealTimePlayer> (
-        *plugin, makeHotTestSignal (sampleRate, 5.0, 12.0f, instance.getTotalNumInputChannels()), request.bypassed);
+        *plugin, makeHotTestSignal (liveSampleRate, 5.0, 12.0f, instance.getTotalNumInputChannels()), request.bypassed);
 
     for (int round = 1; round <= request.rounds; ++round)
     {
