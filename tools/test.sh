@@ -9,8 +9,9 @@ source "$root/tools/common.sh"
 bash "$root/tools/setup.sh" test
 
 jobs=$(nproc)
-# A unity build: each batch of up to eight sources is compiled as one, so JUCE's and GoogleTest's headers, most of a
-# source's compile time, are read once a batch. It compiles in less than half the processor time.
+# Unity builds here: each batch of up to eight sources compiles as one, so JUCE's and GoogleTest's headers, most of a
+# source's compile time, are read once a batch; that takes less than half the processor time. tools/run.sh compiles
+# each source on its own, which shows a source that builds only on what an earlier one in its batch included.
 echo "== building the modules and the tests in $build_dir"
 vexo_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE="${VEXO_SANITIZE:-}" \
                -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
@@ -19,8 +20,7 @@ vexo_build "$build_dir"
 # Parameter automation against processing, and the displays' analysis fed from another thread, under
 # ThreadSanitizer. To keep CI short the sanitizer build compiles only those two test programs and the modules
 # they load, and it compiles at the lowest priority while the tests above run: they leave about half the cores
-# idle, waiting on virtual displays and on audio played in real time. A report of a race fails the test. It compiles
-# each source on its own, so a source that builds only on what an earlier one in its unity batch included fails here.
+# idle, waiting on virtual displays and on audio played in real time. A report of a race fails the test.
 thread_build=""
 if [ -z "${VEXO_SANITIZE:-}" ]; then
     thread_dir=$build_dir-thread
@@ -29,7 +29,7 @@ if [ -z "${VEXO_SANITIZE:-}" ]; then
     echo "== building the thread test and the display tests under ThreadSanitizer in $thread_dir, beside the tests"
     (
         vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
-                       -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=OFF
+                       -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
         nice -n 19 cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests \
              -- --quiet
     ) > "$thread_log" 2>&1 &
