@@ -9,6 +9,29 @@ source "$root/tools/common.sh"
 bash "$root/tools/setup.sh" test
 
 jobs=$(nproc)
+
+# Parameter automation against processing, and the displays' analysis fed from another thread, under
+# ThreadSanitizer. To keep CI short the sanitizer build compiles only those two test programs and the modules
+# they load, and at the lowest priority, beside the main build and the tests: it takes the cores they leave idle,
+# the build's last links and the tests' waits on virtual displays and on audio played in real time. In a process
+# group of its own, so that it stops with this script. A report of a race fails the test.
+thread_build=""
+if [ -z "${VEXO_SANITIZE:-}" ]; then
+    thread_dir=$build_dir-thread
+    thread_log=$(mktemp)
+    trap 'if [ -n "$thread_build" ]; then kill -- "-$thread_build" 2> /dev/null || true; fi; rm -f "$thread_log"' EXIT
+    echo "== building the thread test and the display tests under ThreadSanitizer in $thread_dir, beside the rest"
+    set -m
+    (
+        renice -n 19 -p "$BASHPID" > /dev/null
+        vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
+                       -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
+        cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests -- --quiet
+    ) > "$thread_log" 2>&1 &
+    thread_build=$!
+    set +m
+fi
+
 # Unity builds here: each batch of up to eight sources compiles as one, so JUCE's and GoogleTest's headers, most of a
 # source's compile time, are read once a batch; that takes less than half the processor time. tools/run.sh compiles
 # each source on its own, which shows a source that builds only on what an earlier one in its batch included.
@@ -17,25 +40,6 @@ vexo_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE="${VEXO_S
                -DVEXO_BUILD_TESTS=ON -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 vexo_build "$build_dir"
 
-# Parameter automation against processing, and the displays' analysis fed from another thread, under
-# ThreadSanitizer. To keep CI short the sanitizer build compiles only those two test programs and the modules
-# they load, and it compiles at the lowest priority while the tests above run: they leave about half the cores
-# idle, waiting on virtual displays and on audio played in real time. A report of a race fails the test.
-thread_build=""
-if [ -z "${VEXO_SANITIZE:-}" ]; then
-    thread_dir=$build_dir-thread
-    thread_log=$(mktemp)
-    trap 'rm -f "$thread_log"' EXIT
-    echo "== building the thread test and the display tests under ThreadSanitizer in $thread_dir, beside the tests"
-    (
-        vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
-                       -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
-        nice -n 19 cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests \
-             -- --quiet
-    ) > "$thread_log" 2>&1 &
-    thread_build=$!
-fi
-
 echo "== running the tests"
 tests_status=0
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600 || tests_status=$?
@@ -43,6 +47,7 @@ ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 6
 if [ -n "$thread_build" ]; then
     thread_status=0
     wait "$thread_build" || thread_status=$?
+    thread_build=""
     cat "$thread_log"
     if [ "$thread_status" -ne 0 ]; then
         echo "the ThreadSanitizer build failed"
