@@ -43,8 +43,16 @@ public:
     bool isMetaParameter = false;
     bool isAutomatable = true;
 
-    /** Set by every setValue; the owning processor swaps it back to false when it consumes it. */
+    /** Set by every setValue; the owning processor clears it with takeChange when it consumes it. */
     std::atomic<bool> changed { false };
+
+    /** Reads and clears the changed flag in one atomic step, so a change that lands meanwhile is not lost. A flag
+        that is down is only read: a locked exchange on every block costs the audio thread more than the rest of
+        the check, and flags are raised rarely. Acquires what the setter released with the flag (the new value). */
+    bool takeChange() noexcept
+    {
+        return changed.load (std::memory_order_relaxed) && changed.exchange (false, std::memory_order_acq_rel);
+    }
 
     /** Message thread only: true while an editor control holds one host gesture open for it. */
     bool gestureActive = false;

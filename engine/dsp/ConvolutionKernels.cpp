@@ -200,7 +200,7 @@ bool advancesOnePhasePerOutput (int rows, double startPosition, double step, int
     interleaved in registers and stored together. Factors 2 and 4: one middle row, at most one pair. */
 using MirroredRows = ResamplingPlan::MirroredRows;
 
-/** A count as an array bound. */
+/** A count as an array bound, which is a size_t: one cast here instead of a sign-conversion warning at each. */
 constexpr size_t slotsFor (int count) noexcept
 {
     return static_cast<size_t> (count);

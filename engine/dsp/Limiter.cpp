@@ -1,7 +1,6 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/audio/RoundToNearest.h"
-#include "engine/dsp/ChangeFlags.h"
 #include "engine/dsp/LimiterKernels.h"
 #include "engine/dsp/LimiterScratch.h"
 #include "engine/dsp/NumericHelpers.h"
@@ -190,16 +189,16 @@ Signal<float> Limiter::process (const Signal<float>& input, bool bypassed)
 {
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
-    if (takeChange (oversampling.changed))
+    if (oversampling.takeChange())
         updateOversampling();
-    if (takeChange (lookAheadTime.changed))
+    if (lookAheadTime.takeChange())
         updateLookAhead();
     for (auto* parameter : { static_cast<ProcessorParameter*> (&inputLevel), static_cast<ProcessorParameter*> (&outputLevel),
                              static_cast<ProcessorParameter*> (&attackTime), static_cast<ProcessorParameter*> (&releaseTime),
                              static_cast<ProcessorParameter*> (&peakChannelLinking),
                              static_cast<ProcessorParameter*> (&compressorChannelLinking),
                              static_cast<ProcessorParameter*> (&autoRelease) })
-        takeChange (parameter->changed);
+        parameter->takeChange();
 
     const int factor = factorInUse;
     const int numChannels = input.numChannels;

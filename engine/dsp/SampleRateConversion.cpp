@@ -1,7 +1,6 @@
 #include "engine/dsp/SampleRateConversion.h"
 
 #include "engine/audio/RoundToNearest.h"
-#include "engine/dsp/ChangeFlags.h"
 #include "engine/dsp/ConvolutionKernels.h"
 #include "engine/audio/EmptySignal.h"
 #include "engine/audio/VectorPrimitives.h"
@@ -154,8 +153,8 @@ Signal<float> SampleRateConversion::process (const Signal<float>& input, bool by
     bool redesign = false;
     for (ProcessorParameter* shaping : { static_cast<ProcessorParameter*> (&pitchScale), static_cast<ProcessorParameter*> (&filterLengthMs),
                                          static_cast<ProcessorParameter*> (&cutOffScaling), static_cast<ProcessorParameter*> (&upSamplingFactor) })
-        redesign = takeChange (shaping->changed) || redesign;
-    takeChange (linearInterpolation.changed);
+        redesign = shaping->takeChange() || redesign;
+    linearInterpolation.takeChange();
     if (redesign)
         designFilter();
 

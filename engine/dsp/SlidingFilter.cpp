@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 namespace vexo::audio
 {
@@ -14,14 +13,6 @@ template <typename T, bool keepsMinimum>
 constexpr T identity() noexcept
 {
     return keepsMinimum ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
-}
-
-/** The more extreme of a newer and an older value; on a tie the newer, as the window keeps it. */
-template <bool keepsMinimum, typename T>
-inline T newerOrMoreExtreme (T newer, T older) noexcept
-{
-    // Written so that it maps onto the processor's min and max instructions (no branch).
-    return (keepsMinimum ? older < newer : older > newer) ? older : newer;
 }
 } // namespace
 
@@ -72,19 +63,7 @@ template <typename T>
 template <bool keepsMinimum>
 void SlidingFilter<T>::Window::closeSegment() noexcept
 {
-    if constexpr (std::is_same_v<T, float>)
-    {
-        kernels::segmentTails (segment.data(), previousTail.data(), width, keepsMinimum);
-    }
-    else
-    {
-        T tail = identity<T, keepsMinimum>();
-        for (int k = width - 1; k >= 0; --k)
-        {
-            tail = newerOrMoreExtreme<keepsMinimum> (tail, segment[static_cast<size_t> (k)]);
-            previousTail[static_cast<size_t> (k)] = tail;
-        }
-    }
+    kernels::segmentTails (segment.data(), previousTail.data(), width, keepsMinimum);
     segment.swap (previousSegment);
     hasPrevious = true;
     filled = 0;
@@ -103,22 +82,7 @@ void SlidingFilter<T>::Window::filter (const T* source, T* destination, int n) n
         // The window of the sample at segment position p reaches back to p + 1 in the previous
         // segment (all identity while there is none).
         const T* older = previousTail.data() + filled + 1;
-        if constexpr (std::is_same_v<T, float>)
-        {
-            head = kernels::extendSegment (source + done, raw, older, destination + done, run, head, keepsMinimum);
-        }
-        else
-        {
-            T extreme = head;
-            for (int j = 0; j < run; ++j)
-            {
-                const T value = source[done + j];
-                raw[j] = value;
-                extreme = newerOrMoreExtreme<keepsMinimum> (value, extreme);
-                destination[done + j] = newerOrMoreExtreme<keepsMinimum> (extreme, older[j]);
-            }
-            head = extreme;
-        }
+        head = kernels::extendSegment (source + done, raw, older, destination + done, run, head, keepsMinimum);
         filled += run;
         done += run;
         if (filled == width)

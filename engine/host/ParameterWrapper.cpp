@@ -151,13 +151,12 @@ void ParameterWrapper::parameterGestureBegan (int index)
 
 void ParameterWrapper::parameterGestureEnded (int index)
 {
-    if (index != parameterIndex)
+    // An end without a begin seen here changes nothing.
+    const int open = openGestures.load();
+    if (index != parameterIndex || open == 0)
         return;
 
-    auto open = openGestures.load();
-    while (open > 0 && ! openGestures.compare_exchange_weak (open, open - 1))
-    {
-    }
+    openGestures.store (open - 1);
     if (open == 1)
         endChangeGesture();
 }
