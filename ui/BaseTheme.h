@@ -62,6 +62,9 @@ public:
     static constexpr const char* regularTypefaceFileName = "NotoSansUniversal-Regular.ttf";
     static constexpr const char* boldTypefaceFileName = "NotoSansUniversal-Bold.ttf";
 
+    /** The height of the header strip the editors draw. */
+    static constexpr int standardHeaderHeight = 40;
+
     explicit BaseTheme (localization::Language uiLanguage);
     ~BaseTheme() override;
 

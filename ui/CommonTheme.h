@@ -171,11 +171,16 @@ public:
     struct HeaderFonts
     {
         juce::Font title, subtitle;
+
+        /** Both fonts at scale times their height where scale is below 1. */
+        HeaderFonts shrunkBy (float scale) const
+        {
+            if (scale >= 1.0f)
+                return *this;
+            return { title.withHeight (title.getHeight() * scale), subtitle.withHeight (subtitle.getHeight() * scale) };
+        }
     };
     virtual HeaderFonts getHeaderFonts (int height, bool hasSubtitle) const = 0;
-
-    /** The height of the header strip the editors draw. */
-    static constexpr int standardHeaderHeight = 40;
 
     int getSliderThumbRadius (juce::Slider&) override;
 

@@ -309,7 +309,7 @@ void DarkTheme::drawButtonText (juce::Graphics& g, juce::TextButton& button, boo
 
 CommonTheme::HeaderFonts DarkTheme::getHeaderFonts (int height, bool hasSubtitle) const
 {
-    HeaderFonts fonts { headerFont, getSubtitleFont() };
+    const HeaderFonts fonts { headerFont, getSubtitleFont() };
     const auto h = static_cast<float> (height);
 
     // Alone, the title is centred in the strip. With a subtitle the title hangs from y 2 and the subtitle stands
@@ -317,12 +317,7 @@ CommonTheme::HeaderFonts DarkTheme::getHeaderFonts (int height, bool hasSubtitle
     // title's descender room may share.
     const auto scale = hasSubtitle ? (h - 6.0f) / (fonts.title.getAscent() + fonts.subtitle.getHeight())
                                    : (h - 1.0f) / fonts.title.getHeight();
-    if (scale < 1.0f)
-    {
-        fonts.title.setHeight (fonts.title.getHeight() * scale);
-        fonts.subtitle.setHeight (fonts.subtitle.getHeight() * scale);
-    }
-    return fonts;
+    return fonts.shrunkBy (scale);
 }
 
 void DarkTheme::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,

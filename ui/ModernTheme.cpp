@@ -255,19 +255,14 @@ int ModernTheme::getHeaderMargin() const
 
 CommonTheme::HeaderFonts ModernTheme::getHeaderFonts (int height, bool hasSubtitle) const
 {
-    HeaderFonts fonts { headerFont, headerFont.withHeight (14.0f * fontScale) };
+    const HeaderFonts fonts { headerFont, headerFont.withHeight (14.0f * fontScale) };
     const auto h = static_cast<float> (height);
 
     // Alone, the title hangs from y 17 and ends in the strip; with a subtitle, whose line starts up to 20 pixels
     // below the title's top, the title's letters down to their baseline stay above that line.
     const auto scale = hasSubtitle ? juce::jmin (h - 6.0f, 20.0f) / fonts.title.getAscent()
                                    : (h - 17.0f) / fonts.title.getHeight();
-    if (scale < 1.0f)
-    {
-        fonts.title.setHeight (fonts.title.getHeight() * scale);
-        fonts.subtitle.setHeight (fonts.subtitle.getHeight() * scale);
-    }
-    return fonts;
+    return fonts.shrunkBy (scale);
 }
 
 //==============================================================================

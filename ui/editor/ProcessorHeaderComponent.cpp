@@ -24,7 +24,6 @@ namespace
     constexpr int trackNamePropertyId = 8;
     constexpr int trackColourPropertyId = 9;
     constexpr int productFamilyPropertyId = 6;
-    constexpr int headerHeight = 40;
     constexpr float headerButtonMargin = 1.0f / 6.0f;
 
     const BaseTheme* themeOf (const juce::Component& component)
@@ -217,13 +216,13 @@ void ProcessorHeaderComponent::paint (juce::Graphics& g)
     if (theme == nullptr)
     {
         g.setColour (juce::Colours::white);
-        g.fillRect (0, 0, getWidth(), headerHeight);
+        g.fillRect (0, 0, getWidth(), BaseTheme::standardHeaderHeight);
         return;
     }
 
     const auto accent = processor != nullptr ? processor->getProperty<unsigned int> (trackColourPropertyId, 0u) : 0u;
-    theme->drawHeader (g, getWidth(), headerHeight, previousPresetButton->getX() - 16, title, getSubtitle(),
-                       juce::Colour (static_cast<juce::uint32> (accent)));
+    theme->drawHeader (g, getWidth(), BaseTheme::standardHeaderHeight, previousPresetButton->getX() - 16, title,
+                       getSubtitle(), juce::Colour (static_cast<juce::uint32> (accent)));
 }
 
 //==============================================================================

@@ -20,8 +20,6 @@ namespace vexo::audio
 {
 namespace
 {
-/** The header bar's height: the Preferences page covers the rest of the editor. */
-constexpr int headerBarHeight = 40;
 constexpr int resizeCornerSize = 16;
 
 juce::String fromUtf8 (const std::string& text)
@@ -538,7 +536,7 @@ void ProcessorUI::showPreferences()
                                                             PropertyEditor::hideWhenClosed);
         addChildComponent (*preferencesPage);
         preferencesPage->disableAutoSize();
-        preferencesPage->setBounds (0, headerBarHeight, getWidth(), std::max (0, getHeight() - headerBarHeight));
+        preferencesPage->setBounds (getLocalBounds().withTrimmedTop (BaseTheme::standardHeaderHeight));
     }
 
     preferencesPage->addRepresentations (representations);
@@ -573,7 +571,7 @@ void ProcessorUI::resized()
     }
 
     if (preferencesPage != nullptr)
-        preferencesPage->setBounds (0, headerBarHeight, width, std::max (0, height - headerBarHeight));
+        preferencesPage->setBounds (juce::Rectangle<int> (width, height).withTrimmedTop (BaseTheme::standardHeaderHeight));
 
     // Silently, so that dragging the grip causes no settings traffic; the host bridge saves the last size.
     setProperty (widthId, width, false);
