@@ -26,7 +26,7 @@ if [ -z "${VEXO_SANITIZE:-}" ]; then
         renice -n 19 -p "$BASHPID" > /dev/null
         vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
                        -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
-        cmake --build "$thread_dir" --parallel "$jobs" --target plugin_thread_tests limiter_ui_tests -- --quiet
+        vexo_build "$thread_dir" plugin_thread_tests limiter_ui_tests
     ) > "$thread_log" 2>&1 &
     thread_build=$!
     set +m

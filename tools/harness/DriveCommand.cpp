@@ -3,12 +3,12 @@
 #include "tools/harness/EditorWindow.h"
 #include "tools/harness/HostNotificationLog.h"
 #include "tools/harness/HostedPlugin.h"
+#include "tools/harness/ProductChunk.h"
 #include "tools/harness/RealTimePlayer.h"
 #include "tools/harness/TestSignal.h"
 #include "tools/harness/X11Display.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace vexo::harness
@@ -38,30 +38,6 @@ std::optional<float> leadingNumber (const juce::String& text)
     return trimmed.getFloatValue();
 }
 
-/** The parameter values in the plug-in's own chunk: after maker code, plug-in code and version, a count and
-    (index, value) pairs in the parameters' display units, little-endian. */
-std::vector<float> pluginValuesOf (const juce::MemoryBlock& chunk)
-{
-    std::vector<float> values;
-    const auto* bytes = static_cast<const char*> (chunk.getData());
-    if (chunk.getSize() < 16)
-        return values;
-    const auto count = (int) juce::ByteOrder::littleEndianInt (bytes + 12);
-    if (count < 0 || (size_t) count * 8 + 16 > chunk.getSize())
-        return values;
-    values.assign ((size_t) count, 0.0f);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto index = (int) juce::ByteOrder::littleEndianInt (bytes + 16 + 8 * i);
-        const auto bits = juce::ByteOrder::littleEndianInt (bytes + 20 + 8 * i);
-        float value = 0.0f;
-        std::memcpy (&value, &bits, sizeof (value));
-        if (juce::isPositiveAndBelow (index, count))
-            values[(size_t) index] = value;
-    }
-    return values;
-}
-
 class Session : private juce::Timer
 {
 public:
@@ -76,16 +52,10 @@ public:
                 range = { *low, *high };
             ranges.push_back (range);
         }
-        log = std::make_unique<HostNotificationLog> (plugin.getInstance());
         startTimer (wakeIntervalMilliseconds);
     }
 
-    ~Session() override
-    {
-        stopTimer();
-        window.reset();
-        log.reset();
-    }
+    ~Session() override { stopTimer(); }
 
     bool openEditor (juce::String& error)
     {
@@ -136,9 +106,9 @@ public:
         }
         if (command == "program")
         {
-            log->setHostActing (true);
+            log.setHostActing (true);
             plugin.getInstance().setCurrentProgram (argument.getIntValue());
-            log->setHostActing (false);
+            log.setHostActing (false);
             settle();
             return true;
         }
@@ -149,21 +119,21 @@ public:
         }
         if (command == "restore")
         {
-            log->setHostActing (true);
+            log.setHostActing (true);
             plugin.setState (savedState);
             pumpMessages (settleMilliseconds);
-            log->rereadValues();
-            log->setHostActing (false);
+            log.rereadValues();
+            log.setHostActing (false);
             return true;
         }
         if (command == "automate")
         {
-            log->setHostActing (true);
+            log.setHostActing (true);
             const auto done = plugin.setParameterFromText (argument.upToFirstOccurrenceOf ("=", false, false).trim(),
                                                            argument.fromFirstOccurrenceOf ("=", false, false).trim(),
                                                            error);
             pumpMessages (settleMilliseconds);
-            log->setHostActing (false);
+            log.setHostActing (false);
             return done;
         }
         error = "unknown step \"" + step + "\"";
@@ -175,15 +145,15 @@ public:
     void reportStep (int number, const juce::String& step)
     {
         report << "step " << number << ": " << step << "\n";
-        for (const auto& line : log->takeLines())
+        for (const auto& line : log.takeLines())
             report << "  " << line << "\n";
 
         juce::StringArray differences;
-        const auto pluginValues = pluginValuesOf (plugin.getProductChunk());
+        const auto pluginValues = readParameterValues (plugin.getProductChunk());
         const auto& parameters = plugin.getInstance().getParameters();
         for (size_t i = 0; i < pluginValues.size() && i < ranges.size(); ++i)
         {
-            const auto host = ranges[i].toDisplay (log->getHostValue ((int) i));
+            const auto host = ranges[i].toDisplay (log.getHostValue ((int) i));
             if (std::abs (host - pluginValues[i]) > ranges[i].tolerance())
                 differences.add (parameters[(int) i]->getName (64) + ": host " + juce::String (host, 4) + ", plug-in "
                                  + juce::String (pluginValues[i], 4));
@@ -191,11 +161,11 @@ public:
         if (pluginValues.empty())
             differences.add ("the plug-in's values cannot be read from its state");
 
-        const auto open = log->getOpenGestures();
+        const auto open = log.getOpenGestures();
         report << "  check: " << (differences.isEmpty() ? "values agree" : "values differ (" + differences.joinIntoString ("; ") + ")")
                << "; open gestures: " << (open.isEmpty() ? "none" : open.joinIntoString (", "))
-               << "; changes outside a gesture: " << log->getChangesOutsideGesture()
-               << "; ends without a begin: " << log->getEndsWithoutBegin()
+               << "; changes outside a gesture: " << log.getChangesOutsideGesture()
+               << "; ends without a begin: " << log.getEndsWithoutBegin()
                << "; program " << plugin.getInstance().getCurrentProgram() << "\n";
         report.flush();
     }
@@ -267,11 +237,11 @@ private:
     void settle()
     {
         pumpMessages (settleMilliseconds);
-        auto notices = log->getNumNotices();
+        auto notices = log.getNumNotices();
         for (int waited = settleMilliseconds; waited < longestSettleMilliseconds; waited += quietMilliseconds)
         {
             pumpMessages (quietMilliseconds);
-            const auto now = log->getNumNotices();
+            const auto now = log.getNumNotices();
             if (now == notices)
                 return;
             notices = now;
@@ -282,8 +252,8 @@ private:
     X11Display& display;
     std::ostream& report;
     std::vector<DisplayRange> ranges;
-    std::unique_ptr<HostNotificationLog> log;
-    std::unique_ptr<EditorWindow> window;
+    HostNotificationLog log { plugin.getInstance() };
+    std::unique_ptr<EditorWindow> window; // closed before the log stops listening
     juce::MemoryBlock savedState;
 };
 } // namespace
@@ -312,9 +282,7 @@ bool runDrive (const DriveRequest& request, std::ostream& report, juce::String& 
         return false;
     }
 
-    plugin->prepare();
-    const auto player = std::make_unique<RealTimePlayer> (
-        *plugin, makeHotTestSignal (liveSampleRate, 5.0, 12.0f, plugin->getInstance().getTotalNumInputChannels()));
+    const auto player = RealTimePlayer::playHotSignal (*plugin);
 
     bool done = true;
     {

@@ -72,9 +72,7 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
         return false;
     }
 
-    plugin->prepare();
-    auto player = std::make_unique<RealTimePlayer> (
-        *plugin, makeHotTestSignal (liveSampleRate, 5.0, 12.0f, instance.getTotalNumInputChannels()), request.bypassed);
+    auto player = RealTimePlayer::playHotSignal (*plugin, request.bypassed);
 
     for (int round = 1; round <= request.rounds; ++round)
     {

@@ -109,7 +109,7 @@ void HostNotificationLog::parameterValueChanged (int parameterIndex, float newVa
     const bool outside = changed && ! hostActing && openGestures[(size_t) parameterIndex] == 0;
     held = newValue;
 
-    if (! changed && ! outside && openGestures[(size_t) parameterIndex] == 0)
+    if (! changed && openGestures[(size_t) parameterIndex] == 0)
         return; // the host refreshing what it shows
     if (outside)
         ++changesOutsideGesture;

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
+#include <optional>
 
 namespace vexo::harness
 {
@@ -68,6 +69,17 @@ juce::MemoryBlock productChunkOfVst2State (const juce::MemoryBlock& state)
         return {};
     return { bytes + chunkStart, chunkSize };
 }
+// The chunk starts with maker code, plug-in code and version, then the parameter record: a count and (index, value)
+// pairs, little-endian. The count when the record fits in the chunk.
+std::optional<int> parameterCount (const juce::MemoryBlock& chunk)
+{
+    if (chunk.getSize() < 16)
+        return std::nullopt;
+    const auto count = (juce::int32) juce::ByteOrder::littleEndianInt (static_cast<const char*> (chunk.getData()) + 12);
+    if (count < 0 || (juce::uint64) count * 8 > chunk.getSize() - 16)
+        return std::nullopt;
+    return count;
+}
 } // namespace
 
 juce::MemoryBlock extractProductChunk (const juce::MemoryBlock& hostState, bool isVst2)
@@ -93,12 +105,12 @@ juce::String describeChunkDamage (const juce::MemoryBlock& chunk, const juce::Me
     if (std::memcmp (bytes, ownChunk.getData(), 8) != 0)
         return "the state of another plug-in (maker or plug-in code differs)";
 
-    const auto numPairs = (juce::int32) uint32At (12);
-    if (numPairs < 0 || (juce::uint64) numPairs * 8 > size - 16)
+    const auto numPairs = parameterCount (chunk);
+    if (! numPairs)
         return "the parameter record is damaged";
 
     // Whatever follows the name (a VST3 wrapper record that could not be told apart) is the module's to judge.
-    const auto nameRecord = 16 + (size_t) numPairs * 8;
+    const auto nameRecord = 16 + (size_t) *numPairs * 8;
     if (nameRecord == size)
         return {};
     if (size - nameRecord >= 12 && uint32At (nameRecord) == nameRecordId[0] && uint32At (nameRecord + 4) == nameRecordId[1]
@@ -108,5 +120,25 @@ juce::String describeChunkDamage (const juce::MemoryBlock& chunk, const juce::Me
         && uint32At (nameRecord + 4) == legacyNameRecordId[1])
         return {};
     return "the preset name record is damaged";
+}
+
+std::vector<float> readParameterValues (const juce::MemoryBlock& chunk)
+{
+    std::vector<float> values;
+    const auto count = parameterCount (chunk);
+    if (! count)
+        return values;
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    values.assign ((size_t) *count, 0.0f);
+    for (int i = 0; i < *count; ++i)
+    {
+        const auto index = (int) juce::ByteOrder::littleEndianInt (bytes + 16 + 8 * i);
+        const auto bits = juce::ByteOrder::littleEndianInt (bytes + 20 + 8 * i);
+        float value = 0.0f;
+        std::memcpy (&value, &bits, sizeof (value));
+        if (juce::isPositiveAndBelow (index, *count))
+            values[(size_t) index] = value;
+    }
+    return values;
 }
 } // namespace vexo::harness

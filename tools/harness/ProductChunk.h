@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace vexo::harness
 {
 /** The plug-in's own chunk inside a host state as JUCE's hosting code saves it: for VST3 the component state
@@ -13,4 +15,8 @@ juce::MemoryBlock extractProductChunk (const juce::MemoryBlock& hostState, bool 
     parameter record, then the preset-name record) before the plug-in sees it. Empty when it holds; otherwise
     what is wrong, in a few words. */
 juce::String describeChunkDamage (const juce::MemoryBlock& chunk, const juce::MemoryBlock& ownChunk);
+
+/** The parameter values in a chunk the plug-in wrote, in the parameters' display units, by index; empty when its
+    parameter record is damaged. */
+std::vector<float> readParameterValues (const juce::MemoryBlock& chunk);
 } // namespace vexo::harness

@@ -1,5 +1,7 @@
 #include "tools/harness/RealTimePlayer.h"
 
+#include "tools/harness/TestSignal.h"
+
 #include <chrono>
 
 namespace vexo::harness
@@ -13,6 +15,14 @@ RealTimePlayer::RealTimePlayer (HostedPlugin& pluginToPlay, juce::AudioBuffer<fl
       bypassed (playBypassed)
 {
     thread = std::thread ([this] { play(); });
+}
+
+std::unique_ptr<RealTimePlayer> RealTimePlayer::playHotSignal (HostedPlugin& plugin, bool bypassed)
+{
+    plugin.prepare();
+    return std::make_unique<RealTimePlayer> (
+        plugin, makeHotTestSignal (plugin.getSampleRate(), 5.0, 12.0f, plugin.getInstance().getTotalNumInputChannels()),
+        bypassed);
 }
 
 RealTimePlayer::~RealTimePlayer()

@@ -3,6 +3,7 @@
 #include "tools/harness/HostedPlugin.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace vexo::harness
@@ -16,6 +17,9 @@ public:
     /** Starts playing at once, through the plug-in's bypassed path when asked; plugin must be prepared and stay so
         until this player is gone. */
     RealTimePlayer (HostedPlugin& plugin, juce::AudioBuffer<float> signal, bool bypassed = false);
+    /** Prepares the plug-in and loops the hot test signal (5 s, peaks at +12 dBFS) through it at its rate, as the
+        commands that show the editor play it. */
+    static std::unique_ptr<RealTimePlayer> playHotSignal (HostedPlugin& plugin, bool bypassed = false);
     /** Stops after the block in progress. */
     ~RealTimePlayer();
 
