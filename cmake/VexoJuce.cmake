@@ -149,3 +149,10 @@ vexo_add_juce_library(vexo_juce_hosting
 # Warnings for the project's own code.
 add_library(vexo_warnings INTERFACE)
 target_link_libraries(vexo_warnings INTERFACE juce::juce_recommended_warning_flags)
+# GCC warns about a class deriving from a type of an anonymous namespace when the class is defined outside the main
+# file, taking that file for a header that several translation units share. A unity build includes every source
+# into its batch file, so each test fixture of a source's anonymous namespace would warn there, though no other
+# translation unit sees it; builds of one source a unit keep the warning.
+if(CMAKE_UNITY_BUILD)
+    target_compile_options(vexo_warnings INTERFACE -Wno-subobject-linkage)
+endif()
