@@ -14,12 +14,13 @@ inline void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Pumps until the condition holds, at most about two seconds (a loaded machine is slow to map, focus and
-    unmap windows). */
-inline bool pumpUntil (const std::function<bool()>& condition)
+/** Pumps until the condition holds, at most about the time limit (by default two seconds: a loaded machine is
+    slow to map, focus and unmap windows). */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeLimitMilliseconds = 2000)
 {
-    for (int wait = 0; wait < 40 && ! condition(); ++wait)
-        pump (50);
+    constexpr int step = 50;
+    for (int waited = 0; waited < timeLimitMilliseconds && ! condition(); waited += step)
+        pump (step);
     return condition();
 }
 
