@@ -117,9 +117,8 @@ class EditorCommandTest : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        testFolder = vexo::test::harnessTemporaryFolder().getChildFile (
-            juce::String (GetParam()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
-        ASSERT_TRUE (testFolder.createDirectory());
+        testFolder = vexo::test::harnessTestFolder (GetParam());
+        ASSERT_TRUE (testFolder.isDirectory());
     }
 
     void TearDown() override { testFolder.deleteRecursively(); }
