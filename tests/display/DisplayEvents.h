@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 // The message loop and real X input for the tests on the virtual display.
 namespace vexo::test
@@ -13,12 +14,13 @@ inline void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Pumps until the condition holds, at most about two seconds (a loaded machine is slow to map, focus and
-    unmap windows). */
-inline bool pumpUntil (const std::function<bool()>& condition)
+/** Pumps until the condition holds, at most about the time limit (by default two seconds: a loaded machine is
+    slow to map, focus and unmap windows). */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeLimitMilliseconds = 2000)
 {
-    for (int wait = 0; wait < 40 && ! condition(); ++wait)
-        pump (50);
+    constexpr int step = 50;
+    for (int waited = 0; waited < timeLimitMilliseconds && ! condition(); waited += step)
+        pump (step);
     return condition();
 }
 
@@ -47,5 +49,42 @@ inline bool focusWindow (juce::Component& window)
 inline int countDesktopWindows()
 {
     return juce::Desktop::getInstance().getNumComponents();
+}
+
+/** Runs the action that opens a window (a menu, a chooser) until a new desktop window appears: a menu closes at
+    once while no window of the process has the focus, so the window is focused before each try. Returns whether
+    one appeared. */
+inline bool openWindowFrom (juce::Component& window, const std::function<void()>& open)
+{
+    const int windows = countDesktopWindows();
+    for (int attempt = 0; attempt < 5 && countDesktopWindows() == windows; ++attempt)
+    {
+        focusWindow (window);
+        open();
+        pump (300);
+    }
+    return countDesktopWindows() > windows;
+}
+
+/** The desktop's windows of the type, in the desktop's order. */
+template <typename WindowType>
+std::vector<WindowType*> windowsOfType()
+{
+    std::vector<WindowType*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<WindowType*> (desktop.getComponent (i)))
+            windows.push_back (window);
+    return windows;
+}
+
+/** The first visible desktop window of the type, or null. */
+template <typename WindowType>
+WindowType* findOnDesktop()
+{
+    for (auto* window : windowsOfType<WindowType>())
+        if (window->isVisible())
+            return window;
+    return nullptr;
 }
 } // namespace vexo::test

@@ -18,16 +18,7 @@ namespace vexo
 namespace
 {
 using test::pump;
-
-template <typename WindowType>
-std::vector<WindowType*> windowsOfType()
-{
-    std::vector<WindowType*> windows;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<WindowType*> (juce::Desktop::getInstance().getComponent (i)))
-            windows.push_back (window);
-    return windows;
-}
+using test::windowsOfType;
 
 /** The editor content with its header in a window of its own, as a host shows it. */
 class HeaderDisplayTest : public ::testing::Test

@@ -1,6 +1,8 @@
+#include "limiter_ui/LevelMeter.h"
 #include "limiter_ui/ZentilUI.h"
 #include "tests/display/DisplayEvents.h"
 #include "tests/limiter_ui/EditorTestSupport.h"
+#include "ui/properties/PropertyEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +14,6 @@ namespace vexo::test
 {
 namespace
 {
-void pressKeys (const juce::StringArray& keys)
-{
-    juce::StringArray arguments;
-    for (const auto& key : keys)
-        arguments.addArray ({ "key", key });
-    xdotool (arguments);
-}
-
 /** The limiter's editor in a focused window; the range menu opened from its button (again while a missing
     window manager lets it close at once). */
 struct LimiterEditorWindow
@@ -33,15 +27,8 @@ struct LimiterEditorWindow
 
     bool openRangeMenu()
     {
-        const int windows = countDesktopWindows();
-        for (int attempt = 0; attempt < 5 && countDesktopWindows() == windows; ++attempt)
-        {
-            focusWindow (*editor); // a menu closes at once while no window of the process has the focus
-            // Returns at once: the menu is open while the host's callback is long over.
-            editor->buttonClicked (&editor->getDynamicRangeButton());
-            pump (300);
-        }
-        return countDesktopWindows() > windows;
+        // Returns at once: the menu is open while the host's callback is long over.
+        return openWindowFrom (*editor, [this] { editor->buttonClicked (&editor->getDynamicRangeButton()); });
     }
 
     LimiterWithSettings setup;
@@ -52,7 +39,7 @@ TEST (LimiterEditorDisplay, RangeMenuOpensWithoutAModalLoopAndTakesAKeyboardChoi
 {
     LimiterEditorWindow window;
     ASSERT_TRUE (window.openRangeMenu()) << "the menu did not open";
-    pressKeys ({ "Down", "Return" }); // the first item, "-10"
+    xdotool ({ "key", "Down", "key", "Return" }); // the first item, "-10"
     // The choice comes back asynchronously, later on a busy machine.
     pumpUntil ([&] { return window.editor->getGainRange() == -10.0f; });
     EXPECT_FLOAT_EQ (window.editor->getGainRange(), -10.0f);
@@ -67,17 +54,8 @@ TEST (LimiterEditorDisplay, ClosingTheEditorWhileTheRangeMenuIsOpenClosesTheMenu
     window.editor.reset();
     EXPECT_TRUE (pumpUntil ([&] { return countDesktopWindows() == windowsBefore - 1; })) << "the menu outlived the editor";
 }
-} // namespace
-} // namespace vexo::test
-
-#include "limiter_ui/LevelMeter.h"
-#include "ui/properties/PropertyEditor.h"
 
 // The analyser's settings page opens as a window of its own without a modal loop, and closes with the analyser.
-namespace vexo::test
-{
-namespace
-{
 struct CountingMeter : LevelMeter
 {
     void applySettings() override

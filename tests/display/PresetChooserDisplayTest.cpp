@@ -18,16 +18,6 @@ namespace
 using audio::ProcessorUI;
 
 template <typename Type>
-Type* findOnDesktop()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = dynamic_cast<Type*> (desktop.getComponent (i)); found != nullptr && found->isVisible())
-            return found;
-    return nullptr;
-}
-
-template <typename Type>
 Type* findChild (juce::Component& parent, const std::function<bool (Type&)>& matches = [] (Type&) { return true; })
 {
     for (auto* child : parent.getChildren())
@@ -232,20 +222,12 @@ TEST (PresetChooserDisplay, ClosingTheEditorWhileAChooserOrTheMenuIsOpenIsSafe)
         SCOPED_TRACE (name);
         EditorInWindow window;
         window.processor.setValues (changedValues);
-        const auto countWindows = countDesktopWindows;
-        const auto ownWindows = countWindows();
-        // A menu closes at once while no window of the process has the focus: wait for it, and try again.
-        for (int attempt = 0; attempt < 5 && countWindows() == ownWindows; ++attempt)
-        {
-            focusWindow (*window.editor);
-            open (*window.editor);
-            pump (300);
-        }
-        ASSERT_GT (countWindows(), ownWindows) << "nothing opened";
+        const auto ownWindows = countDesktopWindows();
+        ASSERT_TRUE (openWindowFrom (*window.editor, [&] { open (*window.editor); })) << "nothing opened";
 
         window.editor.reset(); // the host closes the editor meanwhile
-        EXPECT_TRUE (pumpUntil ([&] { return countWindows() == ownWindows - 1; }))
-            << countWindows() - (ownWindows - 1) << " window(s) outlived the editor";
+        EXPECT_TRUE (pumpUntil ([&] { return countDesktopWindows() == ownWindows - 1; }))
+            << countDesktopWindows() - (ownWindows - 1) << " window(s) outlived the editor";
         EXPECT_EQ (window.processor.values(), changedValues);
         EXPECT_FALSE (window.processor.canUndo());
     }

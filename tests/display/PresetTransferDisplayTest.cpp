@@ -146,16 +146,11 @@ TEST (PresetTransferDisplay, ShownMenuIsAtLeastTheGivenWidthAndDismissingDoesNot
     std::unique_ptr<MenuWatcher> watcher;
     for (int attempt = 0; attempt < 5 && (watcher == nullptr || ! watcher->picture.isValid()); ++attempt)
     {
-        window.editor.toFront (true);
-        window.editor.grabKeyboardFocus();
-        for (int wait = 0; wait < 40 && ! (juce::Process::isForegroundProcess() && window.editor.getPeer()->isFocused()); ++wait)
-            pump (50);
-
+        focusWindow (window.editor);
         watcher = std::make_unique<MenuWatcher> (window.editor);
         window.editor.showPresetMenu (&window.editor, 300);
         // The menu opens without a modal loop: wait here until the watcher took its picture or gave up.
-        for (int wait = 0; wait < 100 && watcher->isTimerRunning(); ++wait)
-            pump (50);
+        pumpUntil ([&watcher] { return ! watcher->isTimerRunning(); }, 5000);
     }
 
     ASSERT_TRUE (watcher->picture.isValid()) << "the menu was not shown";

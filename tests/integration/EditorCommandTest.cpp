@@ -117,9 +117,8 @@ class EditorCommandTest : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        testFolder = vexo::test::harnessTemporaryFolder().getChildFile (
-            juce::String (GetParam()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
-        ASSERT_TRUE (testFolder.createDirectory());
+        testFolder = vexo::test::harnessTestFolder (GetParam());
+        ASSERT_TRUE (testFolder.isDirectory());
     }
 
     void TearDown() override { testFolder.deleteRecursively(); }
@@ -128,6 +127,12 @@ protected:
 
     /** The per-user settings folder of the runs named so (made on first use). */
     juce::File configFolder (const juce::String& name = "config") const { return testFolder.getChildFile (name); }
+
+    /** The file the module keeps its editor settings in, under the named settings folder. */
+    juce::File settingsFile (const juce::String& config = "config") const
+    {
+        return configFolder (config).getChildFile ("Vexo Digital/Orbelle.prop");
+    }
 
     /** Runs the editor command on a virtual display of its own (large enough for the editor at 200 %), with the
         per-user settings in the named folder of this test. */
@@ -146,7 +151,7 @@ protected:
     std::map<juce::String, juce::String> storedEditorSettings (const juce::String& config = "config") const
     {
         std::map<juce::String, juce::String> settings;
-        const auto document = juce::parseXML (configFolder (config).getChildFile ("Vexo Digital/Orbelle.prop"));
+        const auto document = juce::parseXML (settingsFile (config));
         if (document == nullptr)
             return settings;
         if (const auto* entry = document->getChildByAttribute ("name", "Zentil-Settings"))
@@ -196,27 +201,27 @@ TEST_P (EditorCommandTest, OpensAndClosesWhileAudioPlaysWithoutLeakingAndStoresI
 
 TEST_P (EditorCommandTest, PicturesAt100And200PercentShowTheWholeLiveEditor)
 {
+    // The user's own scale, where there is one, is back in the settings file after the run.
     const struct
     {
         int percent;
         int width, height;
-    } scales[] = { { 100, editorWidth, editorHeight }, { 200, 2 * editorWidth, 2 * editorHeight } };
-
-    // The user's own scale, where there is one, is back in the settings file after the run.
-    const auto userScale = [] (int percent) { return percent == 100 ? juce::String ("125") : juce::String(); };
+        const char* userScale; // empty: none stored
+    } scales[] = { { 100, editorWidth, editorHeight, "125" }, { 200, 2 * editorWidth, 2 * editorHeight, "" } };
 
     std::map<int, juce::Image> pictures;
     for (const auto& scale : scales)
     {
         const auto percent = juce::String (scale.percent);
+        const juce::String userScale (scale.userScale);
         SCOPED_TRACE (percent + " %");
-        if (userScale (scale.percent).isNotEmpty())
+        if (userScale.isNotEmpty())
         {
-            const auto settingsFile = configFolder ("config-" + percent).getChildFile ("Vexo Digital/Orbelle.prop");
-            ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
-            ASSERT_TRUE (settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
+            const auto userSettings = settingsFile ("config-" + percent);
+            ASSERT_TRUE (userSettings.getParentDirectory().createDirectory());
+            ASSERT_TRUE (userSettings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
                                                        "name=\"Zentil-Settings\"><UI-SETTINGS><UIScaling val=\""
-                                                       + userScale (scale.percent) + "\"/></UI-SETTINGS></VALUE></PROPERTIES>\n"));
+                                                       + userScale + "\"/></UI-SETTINGS></VALUE></PROPERTIES>\n"));
         }
         const auto file = testFolder.getChildFile ("editor-" + percent + ".png");
         // Two rounds: a scaled editor opens again at the same size.
@@ -247,8 +252,7 @@ TEST_P (EditorCommandTest, PicturesAt100And200PercentShowTheWholeLiveEditor)
         // The module keeps the logical size: a scaled size stored as the editor's own would grow at each opening.
         // The scale was for this run only.
         const auto settings = storedEditorSettings ("config-" + percent);
-        EXPECT_EQ (valueOf (settings, "UIScaling"), userScale (scale.percent).isNotEmpty() ? userScale (scale.percent)
-                                                                                             : juce::String ("(missing)"));
+        EXPECT_EQ (valueOf (settings, "UIScaling"), userScale.isNotEmpty() ? userScale : juce::String ("(missing)"));
         EXPECT_THAT (run.output.toStdString(), HasSubstr ("for this run only"));
         EXPECT_EQ (valueOf (settings, "Width"), juce::String (editorWidth));
         EXPECT_EQ (valueOf (settings, "Height"), juce::String (editorHeight));

@@ -86,8 +86,7 @@ class EditorHostSyncTest : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        folder = vexo::test::harnessTemporaryFolder().getChildFile (
-            "sync-" + juce::String (GetParam()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+        folder = vexo::test::harnessTestFolder ("sync-" + juce::String (GetParam()));
         const auto presets = folder.getChildFile ("config/Vexo Digital/Zentil/Presets");
         ASSERT_TRUE (presets.createDirectory());
         ASSERT_TRUE (folder.getChildFile ("home").createDirectory());

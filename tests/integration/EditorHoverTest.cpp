@@ -27,9 +27,8 @@ class EditorHoverTest : public ::testing::TestWithParam<std::string>
 
 TEST_P (EditorHoverTest, TooltipShowsOnTheFirstHoverWithoutAClick)
 {
-    const auto folder = vexo::test::harnessTemporaryFolder().getChildFile (
-        "hover-" + juce::String (GetParam()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = vexo::test::harnessTestFolder ("hover-" + juce::String (GetParam()));
+    ASSERT_TRUE (folder.isDirectory());
     const auto picture = folder.getChildFile ("hover.png");
     const auto log = folder.getChildFile ("harness.txt");
     const auto module = builtModule (GetParam()).getFullPathName();

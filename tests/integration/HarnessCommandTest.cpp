@@ -39,7 +39,7 @@ void expectOneLineError (const HarnessRun& run, int exitCode, const juce::String
 
 TEST (HarnessCommandLine, WrongCommandLinesExitWithTwoAndNameTheFault)
 {
-    const juce::String module = VEXO_VST3_MODULE;
+    const auto module = builtModule ("VST3").getFullPathName();
     const struct
     {
         juce::StringArray arguments;
@@ -87,15 +87,15 @@ TEST (HarnessCommandLine, WrongCommandLinesExitWithTwoAndNameTheFault)
 
 TEST (HarnessCommandLine, GenerateAndStateSayWhatTheyWrote)
 {
-    const auto signal = vexo::test::harnessTemporaryFolder().getChildFile ("said.wav");
+    const auto signal = temporaryFolder().getChildFile ("said.wav");
     const auto generated = runHarness ({ "generate", signal.getFullPathName(), "--seconds", "0.5", "--rate", "44100" });
     ASSERT_EQ (generated.exitCode, 0) << generated.errors;
     for (const auto& detail : { signal.getFullPathName(), juce::String ("32-bit float"), juce::String ("44100 Hz"),
                                 juce::String ("2 channels"), juce::String ("0.500 s") })
         EXPECT_THAT (generated.output.toStdString(), HasSubstr (detail.toStdString()));
 
-    const auto state = vexo::test::harnessTemporaryFolder().getChildFile ("said.state");
-    const auto saved = runHarness ({ "state", VEXO_VST3_MODULE, state.getFullPathName() });
+    const auto state = temporaryFolder().getChildFile ("said.state");
+    const auto saved = runHarness ({ "state", builtModule ("VST3").getFullPathName(), state.getFullPathName() });
     ASSERT_EQ (saved.exitCode, 0) << saved.errors;
     EXPECT_THAT (saved.output.toStdString(), HasSubstr (state.getFullPathName().toStdString()));
     EXPECT_THAT (saved.output.toStdString(), HasSubstr (juce::String (state.getSize()).toStdString() + " bytes"));
@@ -152,8 +152,8 @@ juce::MemoryBlock interleavedDoubles (const juce::AudioBuffer<float>& signal)
 HarnessRun renderBypassed (const juce::File& input, const juce::File& output)
 {
     output.deleteFile();
-    return runHarness ({ "render", VEXO_VST3_MODULE, input.getFullPathName(), output.getFullPathName(), "--bypass",
-                         "--set", "Oversampling=1" });
+    return runHarness ({ "render", builtModule ("VST3").getFullPathName(), input.getFullPathName(),
+                         output.getFullPathName(), "--bypass", "--set", "Oversampling=1" });
 }
 
 TEST (HarnessWavInput, SixtyFourBitFloatIsReadAsTheSignalItHolds)

@@ -36,6 +36,15 @@ inline juce::File harnessTemporaryFolder()
     return scratch.folder;
 }
 
+/** A new folder of one test under harnessTemporaryFolder(), named by the prefix and a random number. */
+inline juce::File harnessTestFolder (const juce::String& prefix)
+{
+    const auto folder = harnessTemporaryFolder().getChildFile (
+        prefix + "-" + juce::String (juce::Random::getSystemRandom().nextInt64()));
+    folder.createDirectory();
+    return folder;
+}
+
 /** Runs vexo-host with arguments; launcher (a program and its arguments, e.g. env or xvfb-run) starts it. */
 inline HarnessRun runHarness (const juce::StringArray& arguments, const juce::StringArray& launcher = {})
 {

@@ -35,6 +35,15 @@ struct ProcessorEvents : audio::BaseAudioProcessor::Listener
     std::vector<std::string> gestures;
 };
 
+/** Holds the modifier keys down, as JUCE reads them, for one scope. */
+struct ScopedModifiers
+{
+    explicit ScopedModifiers (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods; }
+    ~ScopedModifiers() { juce::ModifierKeys::currentModifiers = {}; }
+    ScopedModifiers (const ScopedModifiers&) = delete;
+    ScopedModifiers& operator= (const ScopedModifiers&) = delete;
+};
+
 struct EditorFixture : ::testing::Test
 {
     juce::Component* child (const juce::String& name)
@@ -201,12 +210,6 @@ TEST_F (EditorFixture, PickingAnOversamplingChoiceSetsTheParameterInOneGestureWi
 
 TEST_F (EditorFixture, ShiftLinksTheOutputLevelToTheInputLevel)
 {
-    struct ScopedModifiers
-    {
-        explicit ScopedModifiers (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods; }
-        ~ScopedModifiers() { juce::ModifierKeys::currentModifiers = {}; }
-    };
-
     const float outputLevel = limiter.getParameterValue (ZentilUI::outputLevelIndex);
     {
         const juce::Slider::ScopedDragNotification drag (editor->getInputSlider());
@@ -256,10 +259,11 @@ TEST_F (EditorFixture, AutoReleaseTogglesAsAGestureAndShowsTheStateThatComesBack
 TEST_F (EditorFixture, ClosingDuringAShiftDragEndsBothGestures)
 {
     ProcessorEvents events (limiter);
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
-    editor->getInputSlider().startedDragging();
-    editor->getInputSlider().setValue (4.0, juce::sendNotificationSync);
-    juce::ModifierKeys::currentModifiers = {};
+    {
+        const ScopedModifiers shift (juce::ModifierKeys::shiftModifier);
+        editor->getInputSlider().startedDragging();
+        editor->getInputSlider().setValue (4.0, juce::sendNotificationSync);
+    }
     ASSERT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "begin 1" }));
 
     editor.reset();

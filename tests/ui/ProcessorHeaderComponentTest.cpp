@@ -578,13 +578,7 @@ TEST_F (ProcessorHeaderTest, PicturesInBothThemesAtTwoScales)
         editor.reset();
     }
 }
-} // namespace
-} // namespace vexo::test
 
-namespace vexo::test
-{
-namespace
-{
 /** Runs along a column of the picture that stand out from the button's face (its first pixel) by more than a third
     of the strongest contrast found: the bars of an icon, dark or light, also a bar spread over two pixel rows. */
 int countBars (const juce::Image& image, int x, int top, int bottom)
@@ -605,7 +599,6 @@ int countBars (const juce::Image& image, int x, int top, int bottom)
     }
     return bars;
 }
-} // namespace
 
 // The header's buttons sit on a whole-pixel grid at every UI scale step; the menu icon's bars must not melt
 // into one block when a bar is thinner than a device pixel (50 %).
@@ -634,4 +627,5 @@ TEST_F (ProcessorHeaderTest, MenuIconShowsThreeBarsAtEveryUiScale)
         editor.reset();
     }
 }
+} // namespace
 } // namespace vexo::test

@@ -235,13 +235,11 @@ TEST (SharedThemeGeometry, HeaderTitleAndTrackNameKeepApartAtEveryFontScale)
     constexpr int height = CommonTheme::standardHeaderHeight;
     for (const auto language : { localization::English, localization::Japanese })
     {
-        DarkTheme dark (language);
-        ModernTheme modern (language);
-        for (CommonTheme* theme : { static_cast<CommonTheme*> (&dark), static_cast<CommonTheme*> (&modern) })
+        vexo::test::inBothThemes ([language] (vexo::BaseTheme& baseTheme, const char*)
         {
-            const vexo::test::ScopedDefaultLookAndFeel fontsOfTheTheme (*theme);
-            const bool isDark = theme == &dark;
-            SCOPED_TRACE (testing::Message() << (isDark ? "dark" : "modern") << " at scale " << theme->getFontScale());
+            const auto* theme = &dynamic_cast<const CommonTheme&> (baseTheme);
+            const bool isDark = dynamic_cast<const DarkTheme*> (theme) != nullptr;
+            SCOPED_TRACE (testing::Message() << "at scale " << theme->getFontScale());
 
             const auto alone = theme->getHeaderFonts (height, false);
             const auto both = theme->getHeaderFonts (height, true);
@@ -264,7 +262,7 @@ TEST (SharedThemeGeometry, HeaderTitleAndTrackNameKeepApartAtEveryFontScale)
                 EXPECT_EQ (alone.title.getHeight(), theme->getHeaderFont().getHeight());
             }
             EXPECT_GE (theme->getHeaderTitleWidth ("Zentil", "Lead Vocals"), both.title.getStringWidthFloat ("Zentil"));
-        }
+        }, language);
     }
 }
 
