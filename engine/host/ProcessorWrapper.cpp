@@ -219,7 +219,7 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
     processor->reset();
 
     const auto latency = processor->getLatencyInfo();
-    reportLatency (latency.filterLatency + latency.lookAheadLatency);
+    reportLatency (latency.filterLatency + latency.lookAheadLatency, false);
 
     latencyQueues.clear();
     latencyQueues.resize (static_cast<size_t> (getBusCount (false)));
@@ -257,20 +257,20 @@ void ProcessorWrapper::reset()
         primeLatencyQueues();
 }
 
-void ProcessorWrapper::reportLatency (int newTotalLatency)
+void ProcessorWrapper::reportLatency (int newTotalLatency, bool whileProcessing)
 {
     totalLatency = newTotalLatency;
 
-    // Telling the host goes through the framework's message posting, which allocates: from the audio thread
-    // the change waits for the timer on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Preparing tells at once on any thread: a VST2 module on Linux runs the framework's message loop on a thread of
+    // its own while the host prepares from another, and the wrapper reads the latency there right after preparing.
+    if (whileProcessing && ! juce::MessageManager::existsAndIsCurrentThread())
     {
-        latencyToReport = -1;
-        setLatencySamples (newTotalLatency);
+        latencyToReport = newTotalLatency;
     }
     else
     {
-        latencyToReport = newTotalLatency;
+        latencyToReport = -1;
+        setLatencySamples (newTotalLatency);
     }
 }
 
@@ -339,7 +339,7 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
 
     const auto latency = processor->getLatencyInfo();
     if (latency.filterLatency + latency.lookAheadLatency != totalLatency)
-        reportLatency (latency.filterLatency + latency.lookAheadLatency);
+        reportLatency (latency.filterLatency + latency.lookAheadLatency, true);
 
     if (latency.filterLatency != filterLatency)
     {

@@ -140,8 +140,10 @@ private:
     void reserveForBlocksOf (int samplesPerBlock);
     void primeLatencyQueues();
     void clearLatencyQueues();
-    /** Stores the latency and tells the host: at once on the message thread, else through the timer. */
-    void reportLatency (int newTotalLatency);
+    /** Stores the latency and tells the host: at once while preparing, on the host's thread, where format wrappers
+        read it right after; when processing finds it on another thread than the message thread, through the timer
+        there, since the framework's notification allocates. */
+    void reportLatency (int newTotalLatency, bool whileProcessing);
     void timerCallback() override;
     int getMainOutputChannelCount() const;
     /** Deletes the shared theme, stops JUCE using it as the default look-and-feel and drops the typefaces

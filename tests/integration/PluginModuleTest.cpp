@@ -212,6 +212,18 @@ TEST_P (PluginModuleTest, ReportedLatencyAtDefaultsMatchesTheImpulseResponse)
     EXPECT_EQ (plugin->measureLatency(), defaultLatency);
 }
 
+// A VST2 host sets up its delay compensation from the latency it reads as preparing returns; in a VST2 module on
+// Linux the framework's message loop runs on a thread of the module's own, which must not be left to tell it later.
+// A VST3 host hears of it through a restart request, which JUCE's hosting takes from its message loop.
+TEST_P (PluginModuleTest, PreparingReportsTheNewLatencyAtOnce)
+{
+    set (*plugin, "Look-ahead time", "20");
+    plugin->prepare();
+    const int reported = GetParam() == "VST2" ? plugin->getInstance().getLatencySamples() : plugin->getReportedLatency();
+    EXPECT_EQ (reported, plugin->measureLatency());
+    EXPECT_NE (reported, defaultLatency);
+}
+
 TEST_P (PluginModuleTest, BypassKeepsTheLatency)
 {
     EXPECT_EQ (plugin->measureLatency (true), defaultLatency);
