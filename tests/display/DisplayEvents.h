@@ -9,8 +9,14 @@
 // The message loop and real X input for the tests on the virtual display.
 namespace vexo::test
 {
+/** Has the X server send each of the process's windows an empty message. JUCE reads its X connection only when
+    data arrives on it, so events that one of its own round trips took in (a pointer query, which an open menu
+    makes all the time) would wait in Xlib's queue until something else came. */
+void wakeDesktopWindows();
+
 inline void pump (int milliseconds)
 {
+    wakeDesktopWindows();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
