@@ -6,6 +6,14 @@
 
 namespace vexo::test
 {
+namespace
+{
+int ignoreError (::Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 void wakeDesktopWindows()
 {
     // A connection of our own: the server hands an event sent without an event mask to the window's creator.
@@ -14,6 +22,10 @@ void wakeDesktopWindows()
         return;
 
     static const Atom wake = XInternAtom (display, "VEXO_TEST_WAKE", False);
+    // A window may be gone by the time the server sees the message (JUCE destroys it on its own connection): that
+    // error is ours to drop. The handler is the process's, so it is swapped only while the errors are read here,
+    // on the message thread, where JUCE makes its X calls.
+    const auto previousHandler = XSetErrorHandler (ignoreError);
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
@@ -27,6 +39,7 @@ void wakeDesktopWindows()
         event.xclient.format = 32;
         XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
     }
-    XFlush (display);
+    XSync (display, False);
+    XSetErrorHandler (previousHandler);
 }
 } // namespace vexo::test
