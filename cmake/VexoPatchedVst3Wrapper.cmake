@@ -5,30 +5,11 @@
 # whether the record is safe to read. Each replaced text must be found exactly once, so a JUCE update that moves
 # it stops the configuration instead of building the unchecked wrapper.
 
-set(VEXO_VST3_WRAPPER_SOURCE_DIR ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
 set(VEXO_VST3_WRAPPER_DIR ${CMAKE_CURRENT_BINARY_DIR}/patched-vst3-wrapper)
 
-function(vexo_replace_once variable original replacement)
-    string(FIND "${${variable}}" "${original}" first)
-    string(FIND "${${variable}}" "${original}" last REVERSE)
-    if(first EQUAL -1 OR NOT first EQUAL last)
-        message(FATAL_ERROR "The VST3 wrapper of this JUCE (${JUCE_VERSION}) differs from the one patched here: "
-                            "the text to replace was not found exactly once:\n${original}")
-    endif()
-    string(REPLACE "${original}" "${replacement}" result "${${variable}}")
-    set(${variable} "${result}" PARENT_SCOPE)
-endfunction()
+include(VexoPatchedJuceSource)
 
-file(READ ${VEXO_VST3_WRAPPER_SOURCE_DIR}/VST3/juce_VST3_Wrapper.cpp vexo_wrapper)
-# Debian ships the file with CRLF line ends; the texts below are matched with LF.
-string(REPLACE "\r\n" "\n" vexo_wrapper "${vexo_wrapper}")
-
-# The copy lives outside the module folder: its own relative includes go through the module path instead.
-foreach(header juce_CheckSettingMacros juce_IncludeSystemHeaders juce_IncludeModuleHeaders juce_WindowsHooks
-               juce_LinuxMessageThread)
-    vexo_replace_once(vexo_wrapper "#include \"../utility/${header}.h\""
-                                   "#include <juce_audio_plugin_client/utility/${header}.h>")
-endforeach()
+vexo_read_wrapper(vexo_wrapper VST3/juce_VST3_Wrapper.cpp)
 
 # The channel mapping of each bus was copied by value in every process call (an allocation and a free on the
 # audio thread): the wrapper includes a copy of the shared VST3 header that takes it by reference. Nothing else in
@@ -183,22 +164,5 @@ vexo_replace_once(vexo_wrapper [=[
             pluginInstance->setStateInformation (data, static_cast<int> (parts.chunkSize));
 ]=])
 
-# Written through configure_file so that an unchanged copy keeps its time stamp and nothing rebuilds.
-file(WRITE ${VEXO_VST3_WRAPPER_DIR}/VST3/juce_VST3_Wrapper.cpp.in "${vexo_wrapper}")
-configure_file(${VEXO_VST3_WRAPPER_DIR}/VST3/juce_VST3_Wrapper.cpp.in ${VEXO_VST3_WRAPPER_DIR}/VST3/juce_VST3_Wrapper.cpp
-               COPYONLY)
-configure_file(${VEXO_VST3_WRAPPER_SOURCE_DIR}/juce_audio_plugin_client_VST3.cpp
-               ${VEXO_VST3_WRAPPER_DIR}/juce_audio_plugin_client_VST3.cpp COPYONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VEXO_VST3_WRAPPER_SOURCE_DIR}/VST3/juce_VST3_Wrapper.cpp)
-
-# The VST3 target takes its wrapper from JUCE's interface target for the format: swap the unit there.
-get_target_property(vexo_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-set(vexo_vst3_original_unit ${VEXO_VST3_WRAPPER_SOURCE_DIR}/juce_audio_plugin_client_VST3.cpp)
-list(FIND vexo_vst3_client_sources ${vexo_vst3_original_unit} vexo_vst3_unit_index)
-if(vexo_vst3_unit_index EQUAL -1)
-    message(FATAL_ERROR "juce_audio_plugin_client_VST3 does not compile ${vexo_vst3_original_unit}: "
-                        "the patched VST3 wrapper cannot take its place")
-endif()
-list(REMOVE_AT vexo_vst3_client_sources ${vexo_vst3_unit_index})
-list(APPEND vexo_vst3_client_sources ${VEXO_VST3_WRAPPER_DIR}/juce_audio_plugin_client_VST3.cpp)
-set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${vexo_vst3_client_sources})
+vexo_use_patched_wrapper(juce_audio_plugin_client_VST3 juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp
+                         "${vexo_wrapper}" ${VEXO_VST3_WRAPPER_DIR})

@@ -1,7 +1,8 @@
 // The host's audio thread must never wait on the heap. The built modules are loaded as a host loads them and every
 // malloc and free inside their process calls is counted, from the first call after prepare on: at block
-// sizes from 1 to 4096 and a sequence that varies, at each oversampling factor, with no and the longest look-ahead,
-// with the editor closed and open (its meters are fed on the audio thread and drained on the message thread).
+// sizes from 1 to 4096 and a sequence that varies, blocks longer than the host announced among them, at each
+// oversampling factor, with no and the longest look-ahead, with the editor closed and open (its meters are fed on the
+// audio thread and drained on the message thread), and with output channels that the host shares or leaves out.
 
 #include "tests/integration/BuiltModules.h"
 #include "tests/support/AllocationCounter.h"
@@ -31,12 +32,30 @@ struct BlockSizes
 {
     const char* name;
     std::vector<int> cycle; ///< the block sizes, one after another and again from the start
+    int announced = 0;      ///< the block size the host announces; 0 for the largest of the cycle
+};
+
+const std::vector<int> varyingSizes { 64, 1, 511, 4096, 17, 128, 2048, 3, 333, 1024, 32, 4095 };
+
+// Hosts do send longer blocks than they announced: the modules process them in pieces of the announced size.
+const BlockSizes longerThanAnnounced[] = {
+    { "4096 after announcing 512", { 4096 }, 512 },
+    { "varying after announcing 128", varyingSizes, 128 },
 };
 
 const BlockSizes blockSizes[] = {
     { "1", { 1 } },        { "16", { 16 } },   { "32", { 32 } },     { "64", { 64 } },
-    { "128", { 128 } },    { "512", { 512 } }, { "4096", { 4096 } },
-    { "varying", { 64, 1, 511, 4096, 17, 128, 2048, 3, 333, 1024, 32, 4095 } },
+    { "128", { 128 } },    { "512", { 512 } }, { "4096", { 4096 } }, { "varying", varyingSizes },
+    longerThanAnnounced[0], longerThanAnnounced[1],
+};
+
+/** The output channel lists a host passes: a buffer per channel, or the first channel's buffer also for the second
+    (hosts do that for an output they do not use), or none for the second. */
+enum class OutputChannels
+{
+    separate,
+    shared,
+    missing
 };
 
 struct Setting
@@ -94,14 +113,15 @@ protected:
         vexo::harness::X11Display::countErrorsInsteadOfExiting();
     }
 
-    /** Prepares for the largest size of the cycle, then plays at least half a second and 100 blocks on an audio
-        thread of its own while this thread runs the message loop and calls whileWaiting between its turns; the heap
-        calls of every process call. */
+    /** Prepares for the announced size, then plays at least half a second and 100 blocks on an audio thread of its
+        own while this thread runs the message loop and calls whileWaiting between its turns; the heap calls of every
+        process call. */
     template <typename WhileWaiting>
-    long heapCallsWhilePlaying (const BlockSizes& sizes, double seconds, WhileWaiting&& whileWaiting)
+    long heapCallsWhilePlaying (const BlockSizes& sizes, double seconds, OutputChannels outputChannels,
+                                WhileWaiting&& whileWaiting)
     {
         const int largest = *std::max_element (sizes.cycle.begin(), sizes.cycle.end());
-        plugin->setBlockSize (largest);
+        plugin->setBlockSize (sizes.announced > 0 ? sizes.announced : largest);
         plugin->prepare();
 
         std::atomic<long> heapCalls { 0 };
@@ -109,6 +129,9 @@ protected:
         std::thread audioThread ([&] {
             vexo::harness::DirectProcessCall call (*plugin);
             juce::AudioBuffer<float> input (call.getNumInputChannels(), largest), output (call.getNumOutputChannels(), largest);
+            std::vector<float*> outputs (output.getArrayOfWritePointers(), output.getArrayOfWritePointers() + output.getNumChannels());
+            if (outputs.size() > 1 && outputChannels != OutputChannels::separate)
+                outputs[1] = outputChannels == OutputChannels::shared ? outputs[0] : nullptr;
             const int length = signal.getNumSamples();
             int position = 0;
             for (int played = 0, index = 0; played < 100 || position < (int) (sampleRate * seconds); ++played)
@@ -125,7 +148,7 @@ protected:
                 }
 
                 const ScopedAllocationCounter counter;
-                call.process (input.getArrayOfWritePointers(), output.getArrayOfWritePointers(), size);
+                call.process (input.getArrayOfWritePointers(), outputs.data(), size);
                 heapCalls += counter.heapCalls();
             }
             done = true;
@@ -141,9 +164,9 @@ protected:
         return heapCalls.load();
     }
 
-    long heapCallsWhilePlaying (const BlockSizes& sizes)
+    long heapCallsWhilePlaying (const BlockSizes& sizes, OutputChannels outputChannels = OutputChannels::separate)
     {
-        return heapCallsWhilePlaying (sizes, 0.5, [] {});
+        return heapCallsWhilePlaying (sizes, 0.5, outputChannels, [] {});
     }
 
     std::unique_ptr<HostedPlugin> plugin;
@@ -178,12 +201,27 @@ TEST_P (AudioThreadHeapTest, AutomatingEveryParameterWhilePlayingShortBlocksMake
     juce::Random random (3);
     const auto parameters = plugin->getInstance().getParameters();
     const BlockSizes blocksOf64 { "64", { 64 } };
-    const auto heapCalls = heapCallsWhilePlaying (blocksOf64, 2.0, [&] {
+    const auto heapCalls = heapCallsWhilePlaying (blocksOf64, 2.0, OutputChannels::separate, [&] {
         for (auto* parameter : parameters)
             if (parameter != plugin->getInstance().getBypassParameter())
                 parameter->setValue (random.nextFloat());
     });
     EXPECT_EQ (heapCalls, 0);
+}
+
+// An output channel that the host shares with another or leaves out needs a buffer of the module's own; the block,
+// however much longer than announced, must not outgrow it.
+TEST_P (AudioThreadHeapTest, SharedOrMissingOutputChannelsMakeNoHeapCalls)
+{
+    if (GetParam().editorOpen)
+        openEditor();
+
+    const BlockSizes announcedBlocks { "512", { 512 } };
+    for (const auto outputChannels : { OutputChannels::shared, OutputChannels::missing })
+        for (const auto* sizes : { &announcedBlocks, &longerThanAnnounced[0], &longerThanAnnounced[1] })
+            EXPECT_EQ (heapCallsWhilePlaying (*sizes, outputChannels), 0)
+                << (outputChannels == OutputChannels::shared ? "shared" : "missing") << " second output channel, blocks of "
+                << sizes->name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, AudioThreadHeapTest,
