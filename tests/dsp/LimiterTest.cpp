@@ -457,7 +457,7 @@ struct KeepingWriter : BaseAudioWriter
 TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
 {
     if (! vexo::test::ScopedAllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+        GTEST_SKIP() << "heap calls are not counted in sanitizer builds";
 
     for (bool withWriters : { false, true })
         for (int factor : { 1, 2, 4 })
@@ -475,17 +475,17 @@ TEST (Limiter, SettledStreamOfEqualBlocksDoesNotAllocate)
             for (int block = 0; block < 40; ++block)
                 limiter.process (input, bypassed (block));
 
-            long allocations = 0;
+            long heapCalls = 0;
             for (int block = 0; block < 40; ++block)
             {
                 Signal<float> result;
                 {
                     vexo::test::ScopedAllocationCounter counter;
                     result = limiter.process (input, bypassed (block));
-                    allocations += counter.count();
+                    heapCalls += counter.heapCalls();
                 }
             }
-            EXPECT_EQ (allocations, 0) << "F = " << factor << ", writers " << withWriters;
+            EXPECT_EQ (heapCalls, 0) << "F = " << factor << ", writers " << withWriters;
             if (withWriters)
             {
                 EXPECT_EQ (output.blocksSeen, 80) << "F = " << factor;

@@ -140,7 +140,7 @@ TEST (SignalQueue, QueuedSamplesStayInOneRunAndReservedRoomIsEnough)
     queue.reserve (2, 100);
     const int capacity = queue.getCapacity();
     float next = 0.0f, expected = 0.0f;
-    long allocations = 0;
+    long heapCalls = 0;
     for (int round = 0; round < 500; ++round)
     {
         const int size = 1 + (round * 7) % 23;
@@ -156,7 +156,7 @@ TEST (SignalQueue, QueuedSamplesStayInOneRunAndReservedRoomIsEnough)
                 expected += static_cast<float> (taken);
                 queue.discard (taken);
             }
-            allocations += counter.count();
+            heapCalls += counter.heapCalls();
         }
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < queue.total; ++i)
@@ -165,7 +165,7 @@ TEST (SignalQueue, QueuedSamplesStayInOneRunAndReservedRoomIsEnough)
     }
     if (vexo::test::ScopedAllocationCounter::isAvailable())
     {
-        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (heapCalls, 0);
     }
     EXPECT_EQ (queue.getCapacity(), capacity);
 

@@ -24,7 +24,7 @@ using vexo::test::WrapperFixture;
 constexpr int blockSize = 512;
 
 /** Plays hot noise (peaks near +12 dBFS) through the plug-in on a thread of its own, a block every
-    couple of milliseconds, until stopped. Counts the allocations of every block after the warm-up and
+    couple of milliseconds, until stopped. Counts the heap calls of every block after the warm-up and
     the blocks that came out silent or out of bounds. */
 class AudioThread
 {
@@ -44,7 +44,7 @@ public:
     }
 
     int blocksDone() const { return numBlocks.load(); }
-    long allocationsAfterWarmUp() const { return allocations.load(); }
+    long heapCallsAfterWarmUp() const { return heapCalls.load(); }
     int silentBlocks() const { return numSilentBlocks.load(); }
     int unboundedBlocks() const { return numUnboundedBlocks.load(); }
 
@@ -71,7 +71,7 @@ private:
             {
                 const vexo::test::ScopedAllocationCounter counter;
                 plugin.processBlock (buffer, midi);
-                allocations += counter.count();
+                heapCalls += counter.heapCalls();
             }
 
             // The first blocks of an oversampled stream carry the converters' latency as silence.
@@ -91,7 +91,7 @@ private:
     const int warmUpBlocks;
     std::atomic<bool> running { true };
     std::atomic<int> numBlocks { 0 };
-    std::atomic<long> allocations { 0 };
+    std::atomic<long> heapCalls { 0 };
     std::atomic<int> numSilentBlocks { 0 };
     std::atomic<int> numUnboundedBlocks { 0 };
     std::thread thread;
@@ -157,7 +157,7 @@ protected:
 TEST_F (EditorAudioThread, OpenEditorAddsNoAllocationToTheAudioThread)
 {
     if (! vexo::test::ScopedAllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+        GTEST_SKIP() << "heap calls are not counted in sanitizer builds";
 
     for (int factor : { 1, 4 })
     {
@@ -173,7 +173,7 @@ TEST_F (EditorAudioThread, OpenEditorAddsNoAllocationToTheAudioThread)
         audio.stop();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-        EXPECT_EQ (audio.allocationsAfterWarmUp(), 0);
+        EXPECT_EQ (audio.heapCallsAfterWarmUp(), 0);
         EXPECT_EQ (audio.silentBlocks(), 0);
         EXPECT_EQ (audio.unboundedBlocks(), 0);
 

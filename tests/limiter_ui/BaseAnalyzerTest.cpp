@@ -250,28 +250,28 @@ TEST (BaseAnalyzer, BlocksWrittenOnAnotherThreadArriveInOrder)
 
 namespace vexo
 {
-TEST (BaseAnalyzer, WritingAllocatesNothingOnceRunning)
+TEST (BaseAnalyzer, WritingMakesNoHeapCallsOnceRunning)
 {
     if (! test::ScopedAllocationCounter::isAvailable())
-        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+        GTEST_SKIP() << "heap calls are not counted in sanitizer builds";
 
     RecordingAnalyzer analyzer;
     analyzer.prepare (makeLayout (2, 48000.0));
     const auto loud = ramp (2, 512, 1);
     const audio::Signal<float> silent (2, 512, 0.0f);
 
-    long allocations = 0;
+    long heapCalls = 0;
     for (int block = 0; block < 300; ++block)
     {
         {
             test::ScopedAllocationCounter counter;
             analyzer.write (block % 5 == 4 ? silent : loud);
-            allocations += counter.count();
+            heapCalls += counter.heapCalls();
         }
         if (block % 3 == 2)
             analyzer.timerCallback();
     }
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (heapCalls, 0);
     EXPECT_EQ (analyzer.getNumOverflows(), 0);
 }
 } // namespace vexo

@@ -16,7 +16,7 @@ public:
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
-    long count() const noexcept { return counts.allocations; }
+    long allocations() const noexcept { return counts.allocations; }
     long releases() const noexcept { return counts.releases; }
     long heapCalls() const noexcept { return counts.allocations + counts.releases; }
 
