@@ -174,6 +174,10 @@ public:
     /** -1 until setMaximumBlockSize. */
     std::int32_t maximumBlockSize = -1;
 
+    /** The longest block a processor makes room for, whatever a host announces: the host adapter processes a longer
+        block in pieces of this size, so that no block-size product overflows and no storage grows without bound. */
+    static constexpr int largestBlockSize = 1 << 16;
+
 protected:
     /** Calls callback (Listener&) for every listener in registration order. */
     template <typename Callback>

@@ -144,7 +144,7 @@ void Limiter::reset()
 
 int Limiter::hostBlockSize() const noexcept
 {
-    return maximumBlockSize > 0 ? static_cast<int> (maximumBlockSize) : fallbackMaximumBlockSize;
+    return maximumBlockSize > 0 ? std::min (static_cast<int> (maximumBlockSize), largestBlockSize) : fallbackMaximumBlockSize;
 }
 
 int Limiter::longestOperatingBlock (int factor) const noexcept

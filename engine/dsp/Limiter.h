@@ -142,7 +142,7 @@ private:
     /** A look-ahead of that many milliseconds in samples at the input rate (at least 3). */
     int lookAheadSamplesAtInputRate (float milliseconds) const noexcept;
 
-    /** The announced maximum block size, or the fallback. */
+    /** The announced maximum block size (at most largestBlockSize), or the fallback. */
     int hostBlockSize() const noexcept;
     /** The most samples a host block becomes at the given factor. */
     int longestOperatingBlock (int factor) const noexcept;

@@ -196,8 +196,11 @@ juce::pointer_sized_int ProcessorWrapper::handleVstManufacturerSpecific (juce::i
 //==============================================================================
 void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    processor->setMaximumBlockSize (maximumExpectedSamplesPerBlock);
-    preparedBlockSize = maximumExpectedSamplesPerBlock;
+    // An absurd announcement is met with storage for the longest block a processor prepares for; longer blocks are
+    // processed in pieces of that.
+    const int sizeToPrepare = std::min (maximumExpectedSamplesPerBlock, audio::BaseAudioProcessor::largestBlockSize);
+    processor->setMaximumBlockSize (sizeToPrepare);
+    preparedBlockSize = sizeToPrepare;
 
     const auto input = toChannelLayout (getChannelLayoutOfBus (true, 0), sampleRate);
     const auto output = toChannelLayout (getChannelLayoutOfBus (false, 0), sampleRate);
@@ -225,7 +228,7 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
     latencyQueues.resize (static_cast<size_t> (getBusCount (false)));
     inputSignals.resize (static_cast<size_t> (getBusCount (true)));
     outputSignals.reserve (static_cast<size_t> (getBusCount (false)));
-    reserveForBlocksOf (juce::jmax (1, maximumExpectedSamplesPerBlock));
+    reserveForBlocksOf (juce::jmax (1, sizeToPrepare));
     if (filterLatency > 0)
         primeLatencyQueues();
 }

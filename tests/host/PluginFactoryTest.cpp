@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -99,6 +100,33 @@ TEST_F (PluginFactoryTest, ReportsTheDefaultLatencyAndKeepsHostileInputBounded)
                 ASSERT_TRUE (std::isfinite (sample)) << "block " << block << " sample " << i;
                 ASSERT_LE (std::abs (sample), 1.0f);
             }
+    }
+}
+
+// A host's announced block size goes into products of the block size, the oversampling factor and the channel count:
+// an absurd one is met with storage for the longest block the limiter prepares for, and longer blocks come in pieces.
+TEST_F (PluginFactoryTest, AnAbsurdAnnouncedBlockSizeStillPreparesAndProcesses)
+{
+    juce::AudioBuffer<float> buffer (2, vexo::audio::BaseAudioProcessor::largestBlockSize + 1000);
+    juce::MidiBuffer midi;
+    for (const int announced : { 600'000'000, std::numeric_limits<int>::max() })
+    {
+        SCOPED_TRACE (announced);
+        plugin->prepareToPlay (48000.0, announced);
+        EXPECT_EQ (plugin->getLatencySamples(), 542);
+
+        // The first block fills the look-ahead and the filters; the second carries the limited signal throughout.
+        for (const int length : { buffer.getNumSamples(), 512 })
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (channel, i, 4.0f * std::sin (0.01f * static_cast<float> (i + channel)));
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, length);
+            plugin->processBlock (block, midi);
+            const auto peak = block.getMagnitude (0, length);
+            EXPECT_LE (peak, 1.0f) << "a block of " << length;
+            EXPECT_GT (peak, 0.5f) << "a block of " << length;
+        }
     }
 }
 
