@@ -340,6 +340,28 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
     const int numInputBuses = getBusCount (true);
     const int mainInputChannels = numInputBuses > 0 ? getChannelCountOfBus (true, 0) : 0;
 
+    followLatency();
+
+    if (processor->inputLayout.getNumChannels() != mainInputChannels)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // A host that sends more samples than it announced gets them processed in pieces of the announced size, for
+    // which every working buffer was made: the same output, and no allocation on its audio thread. A setting that
+    // changes the latency takes effect from one piece to the next, so each piece finds the queues primed for it.
+    const int piece = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
+    for (int start = 0; start < numSamples; start += piece)
+    {
+        if (start > 0)
+            followLatency();
+        processSamples (buffer, start, juce::jmin (piece, numSamples - start), bypassed);
+    }
+}
+
+void ProcessorWrapper::followLatency()
+{
     const auto latency = processor->getLatencyInfo();
     if (latency.filterLatency + latency.lookAheadLatency != totalLatency)
         reportLatency (latency.filterLatency + latency.lookAheadLatency, true);
@@ -352,18 +374,6 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
         if (filterLatency > 0)
             primeLatencyQueues();
     }
-
-    if (processor->inputLayout.getNumChannels() != mainInputChannels)
-    {
-        buffer.clear();
-        return;
-    }
-
-    // A host that sends more samples than it announced gets them processed in pieces of the announced size, for
-    // which every working buffer was made: the same output, and no allocation on its audio thread.
-    const int piece = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
-    for (int start = 0; start < numSamples; start += piece)
-        processSamples (buffer, start, juce::jmin (piece, numSamples - start), bypassed);
 }
 
 void ProcessorWrapper::processSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool bypassed)

@@ -134,6 +134,9 @@ public:
 private:
     void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processBlockUnguarded (juce::AudioBuffer<float>& buffer, bool bypassed);
+    /** Reports a latency the processor's settings changed and, when its filter latency changed, resets it and primes
+        the queues for the new one. */
+    void followLatency();
     /** One piece of a block, no longer than the prepared block size: the buses' samples from startSample on. */
     void processSamples (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool bypassed);
     /** Makes the working signals and queues large enough for blocks of samplesPerBlock at any processor setting. */

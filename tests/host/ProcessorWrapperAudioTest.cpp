@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -34,6 +35,8 @@ public:
     {
         controlWordInProcess = vexo::ScopedFlushToZero::getControlWord();
         ++numProcessCalls;
+        if (filterLatencyAfterThisCall >= 0)
+            filterLatency = std::exchange (filterLatencyAfterThisCall, -1);
         lastBypassed = bypassed;
         if (throwNext)
         {
@@ -51,6 +54,8 @@ public:
 
     int filterLatency = 0;
     int lookAheadLatency = 0;
+    /** A setting that changes the filter latency while a call processes, as automation can between two pieces. */
+    int filterLatencyAfterThisCall = -1;
     int outputLength = -1;
     int outputChannels = 0;
     bool throwNext = false;
@@ -146,6 +151,27 @@ TEST_F (ProcessorWrapperAudio, FilterLatencyChangeReprimesQueuesAndDelaysTheOutp
     rampPosition = 0;
     EXPECT_EQ (runRamp (64), expectedRamp (0, 64, 0));
     EXPECT_EQ (wrapper->getLatencySamples(), 100);
+}
+
+// A host block longer than announced is processed in pieces; a setting changed during the first piece must find the
+// queues primed for its latency in the second, not one host block later.
+TEST_F (ProcessorWrapperAudio, ALatencyChangeWithinASplitBlockTakesEffectFromTheNextPiece)
+{
+    processor->lookAheadLatency = 100;
+    wrapper->prepareToPlay (48000.0, 128);
+    const int resets = processor->numResets;
+    processor->filterLatencyAfterThisCall = 16;
+
+    const auto output = runRamp (256);
+
+    // The first piece passes straight through; the second comes after the 16 zeros the queues were primed with.
+    auto expected = expectedRamp (0, 128, 0);
+    expected.insert (expected.end(), 16, 0.0f);
+    for (int n = 128; n < 256 - 16; ++n)
+        expected.push_back (static_cast<float> (n + 1));
+    EXPECT_EQ (output, expected);
+    EXPECT_EQ (processor->numResets, resets + 1);
+    EXPECT_EQ (wrapper->getLatencySamples(), 116);
 }
 
 TEST_F (ProcessorWrapperAudio, BlockLengthChangesKeepTheDelayWithoutRepriming)
