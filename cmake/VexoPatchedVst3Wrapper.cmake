@@ -37,6 +37,49 @@ file(READ ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common
 string(REPLACE "\r\n" "\n" vexo_vst3_common "${vexo_vst3_common}")
 vexo_replace_once(vexo_vst3_common "            const auto mapping = map[busIndex];\n"
                                    "            const auto& mapping = map[busIndex];\n")
+
+# A host may keep a bus wider than the layout it asked for and prepared: Ardour passes both channels of its bus to a
+# plug-in on a mono track. JUCE then outputs silence; here the layout's channels are processed and the host's further
+# output channels cleared. A bus narrower than the layout is still refused (silence).
+vexo_replace_once(vexo_vst3_common [=[
+        auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, *it);
+        const auto anyChannelIsNull = std::any_of (busPtr, busPtr + it->numChannels, [] (auto* ptr) { return ptr == nullptr; });
+
+        // Null channels are allowed if the bus is inactive
+        if (mapIterator->isHostActive() && (anyChannelIsNull || (int) mapIterator->size() != it->numChannels))
+            return false;
+]=] [=[
+        auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, *it);
+        const auto used = (int) mapIterator->size();
+
+        // Null channels are allowed if the bus is inactive
+        if (mapIterator->isHostActive()
+            && (it->numChannels < used || std::any_of (busPtr, busPtr + used, [] (auto* ptr) { return ptr == nullptr; })))
+            return false;
+]=])
+vexo_replace_once(vexo_vst3_common [=[
+                else
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+                    }
+                }
+]=] [=[
+                else
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+                    }
+                }
+
+                for (auto j = (int) mapping.size(); j < (int) bus.numChannels; ++j)
+                    if (auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j])
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+]=])
 file(WRITE ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in "${vexo_vst3_common}")
 configure_file(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
