@@ -1,6 +1,6 @@
 // What a VST3 host's buses bring in each process call, against the layout the host negotiated: called directly, as
 // the host calls it. Ardour asks a plug-in on a mono track for mono and prepares it so, then keeps passing both
-// channels of its bus.
+// channels of its bus; a damaged or hostile host may pass any count at all.
 
 #include "tests/integration/BuiltModules.h"
 #include "tests/support/AllocationCounter.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -123,5 +124,41 @@ TEST_F (Vst3HostBusTest, ABusWiderThanTheLayoutHasItsFirstChannelsProcessedAndTh
             }
         }
     }
+}
+
+struct AbsurdCountCase
+{
+    const char* name;
+    int inputChannels, outputChannels;
+};
+
+// Counts no channel list can hold: the call must neither walk nor sum them (two of the largest add up to a
+// negative int) and leaves the two real output channels without signal, cleared or untouched.
+TEST_F (Vst3HostBusTest, AbsurdChannelCountsAreRefusedWithoutACrash)
+{
+    constexpr int largest = std::numeric_limits<int>::max();
+    const AbsurdCountCase cases[] = {
+        { "the largest count on both buses", largest, largest },
+        { "the largest count on the input", largest, 2 },
+        { "the largest count on the output", 2, largest },
+        { "a negative input count", -1, 2 },
+    };
+    const auto input = vexo::harness::makeHotTestSignal (rate, 0.1, 12.0f);
+    plugin->prepare();
+
+    for (const auto& countCase : cases)
+        for (int blockLength : { announcedBlockSize, 3 * announcedBlockSize })
+        {
+            SCOPED_TRACE (std::string (countCase.name) + ", a block of " + std::to_string (blockLength));
+            DirectProcessCall call (*plugin);
+            call.announceChannels (countCase.inputChannels, countCase.outputChannels);
+            juce::AudioBuffer<float> output (2, blockLength);
+            output.clear();
+            // Lists of two channels with no end marker behind them.
+            float* inputs[] = { const_cast<float*> (input.getReadPointer (0)), const_cast<float*> (input.getReadPointer (1)) };
+            float* outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
+            call.process (inputs, outputs, blockLength);
+            EXPECT_EQ (vexo::harness::peakMagnitude (output), 0.0f);
+        }
 }
 } // namespace
