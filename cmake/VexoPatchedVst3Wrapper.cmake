@@ -18,6 +18,49 @@ file(READ ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common
 string(REPLACE "\r\n" "\n" vexo_vst3_common "${vexo_vst3_common}")
 vexo_replace_once(vexo_vst3_common "            const auto mapping = map[busIndex];\n"
                                    "            const auto& mapping = map[busIndex];\n")
+
+# A host may keep a bus wider than the layout it asked for and prepared: Ardour passes both channels of its bus to a
+# plug-in on a mono track. JUCE then outputs silence; here the layout's channels are processed and the host's further
+# output channels cleared. A bus narrower than the layout is still refused (silence).
+vexo_replace_once(vexo_vst3_common [=[
+        auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, *it);
+        const auto anyChannelIsNull = std::any_of (busPtr, busPtr + it->numChannels, [] (auto* ptr) { return ptr == nullptr; });
+
+        // Null channels are allowed if the bus is inactive
+        if (mapIterator->isHostActive() && (anyChannelIsNull || (int) mapIterator->size() != it->numChannels))
+            return false;
+]=] [=[
+        auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, *it);
+        const auto used = (int) mapIterator->size();
+
+        // Null channels are allowed if the bus is inactive
+        if (mapIterator->isHostActive()
+            && (it->numChannels < used || std::any_of (busPtr, busPtr + used, [] (auto* ptr) { return ptr == nullptr; })))
+            return false;
+]=])
+vexo_replace_once(vexo_vst3_common [=[
+                else
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+                    }
+                }
+]=] [=[
+                else
+                {
+                    for (size_t j = 0; j < mapping.size(); ++j)
+                    {
+                        auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j];
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+                    }
+                }
+
+                for (auto j = (int) mapping.size(); j < (int) bus.numChannels; ++j)
+                    if (auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j])
+                        FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
+]=])
 file(WRITE ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in "${vexo_vst3_common}")
 configure_file(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -29,16 +72,26 @@ vexo_replace_once(vexo_wrapper "#include <juce_audio_processors/format_types/juc
 ]=])
 
 # A host may send more samples than it announced in setupProcessing, for which the wrapper's scratch buffers were
-# made; JUCE then writes past them. Such a block is processed in pieces of the announced size.
+# made; JUCE then writes past them. Such a block is processed in pieces of the announced size. The host's counts are
+# checked first, each on its own so that absurd ones cannot add up past the limits: every count is walked through
+# the host's lists, and the pieces' lists are sized by the limits.
 vexo_replace_once(vexo_wrapper [=[
     template <typename FloatType>
     void processAudio (Vst::ProcessData& data)
     {
         ClientRemappedBuffer<FloatType> remappedBuffer { bufferMapper, data };
 ]=] [=[
+    static constexpr int maximumBuses = 16, maximumChannels = 256;
+
     template <typename FloatType>
     void processAudio (Vst::ProcessData& data)
     {
+        if (! hasWorkableCounts (data))
+        {
+            clearOutputsWithinLimits<FloatType> (data);
+            return;
+        }
+
         const auto announced = (Steinberg::int32) processSetup.maxSamplesPerBlock;
 
         if (announced > 0 && data.numSamples > announced)
@@ -47,29 +100,51 @@ vexo_replace_once(vexo_wrapper [=[
             processAudioPiece<FloatType> (data);
     }
 
-    /** The host's buses with every channel pointer moved on by the pieces already done; the bus and channel lists
-        live on the stack, so that no piece allocates. A layout too large for them is output as silence. */
-    template <typename FloatType>
-    void processAudioInPieces (Vst::ProcessData& data, Steinberg::int32 pieceLength)
+    static bool hasWorkableCounts (const Vst::ProcessData& data)
     {
-        constexpr int maximumBuses = 16, maximumChannels = 256;
-        std::array<Vst::AudioBusBuffers, maximumBuses> inputs, outputs;
-        std::array<FloatType*, maximumChannels> channels {};
+        if (data.numSamples < 0)
+            return false;
 
         int totalChannels = 0;
         for (auto [buses, count] : { std::pair (data.inputs, data.numInputs), std::pair (data.outputs, data.numOutputs) })
-            for (int bus = 0; bus < count && buses != nullptr; ++bus)
-                totalChannels += jmax (0, (int) buses[bus].numChannels);
-
-        if (data.numInputs > maximumBuses || data.numOutputs > maximumBuses || totalChannels > maximumChannels)
         {
-            for (int bus = 0; bus < data.numOutputs && data.outputs != nullptr; ++bus)
-                if (auto** samples = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[bus]))
-                    for (int channel = 0; channel < data.outputs[bus].numChannels; ++channel)
-                        if (samples[channel] != nullptr)
-                            FloatVectorOperations::clear (samples[channel], (int) data.numSamples);
-            return;
+            if (count < 0 || count > maximumBuses || (count > 0 && buses == nullptr))
+                return false;
+
+            for (int bus = 0; bus < count; ++bus)
+            {
+                if (buses[bus].numChannels < 0 || buses[bus].numChannels > maximumChannels)
+                    return false;
+
+                totalChannels += (int) buses[bus].numChannels;
+            }
         }
+
+        return totalChannels <= maximumChannels;
+    }
+
+    /** Silences the output buses whose counts can be walked; the others are left alone. */
+    template <typename FloatType>
+    static void clearOutputsWithinLimits (Vst::ProcessData& data)
+    {
+        if (data.outputs == nullptr || data.numSamples <= 0 || data.numOutputs > maximumBuses)
+            return;
+
+        for (int bus = 0; bus < data.numOutputs; ++bus)
+            if (auto** samples = getAudioBusPointer (detail::Tag<FloatType>{}, data.outputs[bus]);
+                samples != nullptr && data.outputs[bus].numChannels <= maximumChannels)
+                for (int channel = 0; channel < data.outputs[bus].numChannels; ++channel)
+                    if (samples[channel] != nullptr)
+                        FloatVectorOperations::clear (samples[channel], (int) data.numSamples);
+    }
+
+    /** The host's buses with every channel pointer moved on by the pieces already done; the bus and channel lists
+        live on the stack, so that no piece allocates. */
+    template <typename FloatType>
+    void processAudioInPieces (Vst::ProcessData& data, Steinberg::int32 pieceLength)
+    {
+        std::array<Vst::AudioBusBuffers, maximumBuses> inputs, outputs;
+        std::array<FloatType*, maximumChannels> channels {};
 
         for (Steinberg::int32 start = 0; start < data.numSamples; start += pieceLength)
         {
@@ -91,7 +166,7 @@ vexo_replace_once(vexo_wrapper [=[
                         channels[(size_t) (used + channel)] = samples[channel] != nullptr ? samples[channel] + start : nullptr;
 
                     getAudioBusPointer (detail::Tag<FloatType>{}, to[bus]) = channels.data() + used;
-                    used += jmax (0, (int) from[bus].numChannels);
+                    used += (int) from[bus].numChannels;
                 }
             };
 

@@ -72,6 +72,15 @@ DirectProcessCall::~DirectProcessCall()
         vst3->processor->release();
 }
 
+void DirectProcessCall::announceChannels (int inputChannels, int outputChannels)
+{
+    if (vst3 == nullptr)
+        throw std::logic_error ("only a VST3 bus tells the plug-in its channel count");
+
+    vst3->input.numChannels = numInputs = inputChannels;
+    vst3->output.numChannels = numOutputs = outputChannels;
+}
+
 void DirectProcessCall::process (float* const* inputs, float* const* outputs, int numSamples)
 {
     if (vst2Effect != nullptr)

@@ -21,6 +21,11 @@ public:
     /** Processes numSamples samples of the main input's channels into the main output's channels. */
     void process (float* const* inputs, float* const* outputs, int numSamples);
 
+    /** VST3 only: from now on each bus tells the plug-in it brings this many channels, whatever layout was
+        negotiated, as a host does that keeps its own bus width. The channel lists given to process must hold that
+        many, unless the plug-in is expected to refuse the count. */
+    void announceChannels (int inputChannels, int outputChannels);
+
     int getNumInputChannels() const noexcept { return numInputs; }
     int getNumOutputChannels() const noexcept { return numOutputs; }
 

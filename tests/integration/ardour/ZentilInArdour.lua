@@ -1,6 +1,6 @@
--- Run by ardour7-lua (see run_ardour_test.sh): inserts Zentil of one format on a stereo track of a new session
--- on the dummy backend, checks what Ardour sees of it, runs audio through it, saves, reopens and checks the
--- values came back. Environment: ZENTIL_FORMAT (VST3 or LXVST), ZENTIL_SESSION_DIR.
+-- Run by ardour7-lua (see run_ardour_test.sh): inserts Zentil of one format on a stereo track and on a mono track
+-- of a new session on the dummy backend, checks what Ardour sees of it, runs audio through it, saves, reopens and
+-- checks the values came back. Environment: ZENTIL_FORMAT (VST3 or LXVST), ZENTIL_SESSION_DIR.
 
 local format = os.getenv ("ZENTIL_FORMAT")
 local session_dir = os.getenv ("ZENTIL_SESSION_DIR")
@@ -40,9 +40,23 @@ backend:set_device_name ("Sine Wave")
 local session = create_session (session_dir, "zentil", 48000)
 assert (session, "no session")
 
-local track = session:new_audio_track (2, 2, nil, 1, "Limited", ARDOUR.PresentationInfo.max_order,
-                                       ARDOUR.TrackMode.Normal, true):front ()
-local insert = ARDOUR.LuaAPI.new_plugin (session, "Vexo Digital Zentil", plugin_type, "")
+local function new_track (inputs, name)
+	return session:new_audio_track (inputs, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
+	                                ARDOUR.TrackMode.Normal, true):front ()
+end
+
+local function new_insert ()
+	return ARDOUR.LuaAPI.new_plugin (session, "Vexo Digital Zentil", plugin_type, "")
+end
+
+-- The dummy device's sine, monitored, pushed far over full scale by the input level.
+local function play_hot (track, insert, numbers)
+	track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+	ARDOUR.LuaAPI.set_processor_param (insert, numbers["Input level"], 1.0) -- +32 dB
+end
+
+local track = new_track (2, "Limited")
+local insert = new_insert ()
 if insert:isnil () then
 	for plugin in ARDOUR.LuaAPI.list_plugins ():iter () do
 		if plugin.name:find ("Zentil", 1, true) or plugin.path:find ("vst", 1, true) then
@@ -64,12 +78,21 @@ local ok = false
 check (math.abs (ARDOUR.LuaAPI.get_processor_param (insert, numbers["Output level"], ok) - 31 / 32) < 1e-4,
        "Output level at its default, -1 dB")
 
--- Audio: the dummy device's sine, monitored, pushed far over full scale by the input level.
-track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
-ARDOUR.LuaAPI.set_processor_param (insert, numbers["Input level"], 1.0) -- +32 dB
+-- On a mono track with Strict I/O (the default of tracks made in Ardour's window; a script sets it itself) Ardour
+-- asks the plug-in for mono but passes both channels of its bus in every process call.
+local mono_track = new_track (1, "Mono limited")
+check (mono_track:set_strict_io (true) and mono_track:strict_io (), "the mono track has Strict I/O")
+local mono_insert = new_insert ()
+check (mono_track:add_processor_by_index (mono_insert, 0, nil, true) == 0, "inserted on a mono track")
+
+play_hot (track, insert, numbers)
+play_hot (mono_track, mono_insert, parameter_numbers (mono_insert))
 ARDOUR.LuaAPI.usleep (2500000)
-local peak = peak_db (track)
-check (peak > -1.5 and peak <= -0.99, string.format ("a sine 32 dB hotter comes out at the -1 dB ceiling (%.2f dB)", peak))
+for _, limited in ipairs ({ { track, "stereo" }, { mono_track, "mono" } }) do
+	local peak = peak_db (limited[1])
+	check (peak > -1.5 and peak <= -0.99,
+	       string.format ("on the %s track a sine 32 dB hotter comes out at the -1 dB ceiling (%.2f dB)", limited[2], peak))
+end
 check (insert:signal_latency () == 542, "Ardour sees a latency of 542 samples (" .. tostring (insert:signal_latency ()) .. ")")
 
 -- State: change values, save, close, reopen.
