@@ -68,7 +68,19 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 
 vexo_replace_once(vexo_wrapper "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n" [=[
 #include "../juce_VST3Common.h"
+#include "engine/host/ProcessorWrapper.h"
 #include "engine/host/Vst3WrapperRecord.h"
+]=])
+
+# A host asks for the latency on its own thread, while the adapter tells the framework a new one on the module's
+# message thread (on Linux a thread of the module's own): the host gets the copy the adapter keeps for that.
+vexo_replace_once(vexo_wrapper [=[
+        return (Steinberg::uint32) jmax (0, getPluginInstance().getLatencySamples());
+]=] [=[
+        if (auto* adapter = dynamic_cast<vexo::ProcessorWrapper*> (&getPluginInstance()))
+            return (Steinberg::uint32) jmax (0, adapter->getLatencyToldToHost());
+
+        return (Steinberg::uint32) jmax (0, getPluginInstance().getLatencySamples());
 ]=])
 
 # A host may send more samples than it announced in setupProcessing, for which the wrapper's scratch buffers were

@@ -269,19 +269,29 @@ void ProcessorWrapper::reportLatency (int newTotalLatency, bool whileProcessing)
     if (whileProcessing && ! juce::MessageManager::existsAndIsCurrentThread())
     {
         latencyToReport = newTotalLatency;
+        return;
     }
-    else
-    {
-        latencyToReport = -1;
-        setLatencySamples (newTotalLatency);
-    }
+
+    const juce::ScopedLock handOver (latencyHandOverLock);
+    latencyToReport = -1;
+    handLatencyOver (newTotalLatency);
 }
 
 void ProcessorWrapper::timerCallback()
 {
+    // Taking the pending latency and telling it are one step: a prepare on another thread in between would tell the
+    // host its newer latency first and then be overwritten by this older one.
+    const juce::ScopedLock handOver (latencyHandOverLock);
     const int latency = latencyToReport.exchange (-1);
     if (latency >= 0)
-        setLatencySamples (latency);
+        handLatencyOver (latency);
+}
+
+void ProcessorWrapper::handLatencyOver (int latency)
+{
+    // The copy first: the framework tells the host, which may ask at once.
+    latencyToldToHost = latency;
+    setLatencySamples (latency);
 }
 
 int ProcessorWrapper::getMainOutputChannelCount() const

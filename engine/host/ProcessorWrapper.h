@@ -30,9 +30,10 @@ struct SettingsKey;
     parameters to indexed processor parameters, host state chunks to the processor's binary state,
     the host's program list to the preset manager).
 
-    Takes no lock of its own: the latency queues and fields are touched by prepareToPlay, reset and
-    the processing callback, which the host never runs at the same time. A latency change that a block
-    finds is handed to the host by a timer on the message thread, so the audio thread posts no message.
+    The latency queues and fields are touched by prepareToPlay, reset and the processing callback, which
+    the host never runs at the same time. A latency change that a block finds is handed to the host by a
+    timer on the message thread, so the audio thread posts no message; that timer and preparing, which may
+    run on two threads, hand a latency over under one lock that the audio thread does not take.
 */
 class ProcessorWrapper : public juce::AudioProcessor,
                          public audio::BaseAudioProcessor::Listener,
@@ -54,6 +55,10 @@ public:
     virtual juce::String getProductName() const { return productName; }
     int getMajorVersion() const noexcept { return majorVersion; }
     int getTotalLatency() const noexcept { return totalLatency; }
+
+    /** The latency last handed to the framework, readable on any thread: a host asks for it on a thread of its own,
+        while this adapter tells a new one on the message thread, which for a module on Linux is the module's own. */
+    int getLatencyToldToHost() const noexcept { return latencyToldToHost.load(); }
 
     /** The host parameter of a processor parameter index, or null for an index without one. */
     ParameterWrapper* getParameterWrapper (int parameterIndex) const;
@@ -148,6 +153,8 @@ private:
         there, since the framework's notification allocates. */
     void reportLatency (int newTotalLatency, bool whileProcessing);
     void timerCallback() override;
+    /** Tells the framework (and so the host) a latency; with latencyHandOverLock held. */
+    void handLatencyOver (int latency);
     int getMainOutputChannelCount() const;
     /** Deletes the shared theme, stops JUCE using it as the default look-and-feel and drops the typefaces
         JUCE cached through it. */
@@ -166,6 +173,10 @@ private:
     std::int32_t totalLatency = 0;
     /** A latency the audio thread found and the timer has not told the host yet; -1 for none. */
     std::atomic<int> latencyToReport { -1 };
+    /** Held while a latency is handed to the framework, by preparing and by the timer, which may run on two threads;
+        never by the audio thread of a real-time host. */
+    juce::CriticalSection latencyHandOverLock;
+    std::atomic<int> latencyToldToHost { 0 };
     static constexpr int latencyReportIntervalMs = 20;
     // The program the host last heard of, and whether the host is selecting one now (message thread).
     int programKnownToHost = 0;

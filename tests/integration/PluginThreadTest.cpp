@@ -1,5 +1,6 @@
-// Host automation from another thread while the audio thread processes: run under ThreadSanitizer
-// (-DVEXO_SANITIZE=thread) this shows any data race between the parameter path and the processing path.
+// Host automation from another thread while the audio thread processes, and a host preparing again while the module
+// may still be telling it a latency the last blocks found: run under ThreadSanitizer (-DVEXO_SANITIZE=thread) these
+// show any data race between the parameter path, the processing path and the latency reports.
 
 #include "tests/integration/BuiltModules.h"
 #include "tools/harness/HostedPlugin.h"
@@ -11,14 +12,12 @@
 #include <thread>
 
 #if defined(__SANITIZE_THREAD__)
-// Races inside JUCE's latency reporting, not in our code: JUCE keeps the latency in a plain int that the
-// processing callback sets (as its API allows) while the VST3 wrapper's host reads it on the message thread,
-// and JUCE's VST2 wrapper on Linux calls the host back from a message thread of its own.
+// JUCE's own, on the host's side: JUCE's VST2 wrapper calls the host back (audioMasterIOChanged) from the module's
+// message thread, on Linux a thread of the module's own, and JUCE's VST2 hosting reads the module's latency and keeps
+// it right there, while the host prepares on its own thread. A real host takes such a callback to its thread.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:juce::AudioProcessor::setLatencySamples\n"
-           "race:juce::JuceVST3Component::getLatencySamples\n"
-           "race:juce::VSTPluginInstance::handleCallback\n";
+    return "race:juce::VSTPluginInstance::handleCallback\n";
 }
 #endif
 
@@ -83,6 +82,48 @@ TEST_P (PluginThreadTest, AutomatingEveryParameterWhileProcessingStaysSound)
 
     EXPECT_GE (blocks.load(), 50);
     EXPECT_FALSE (nonFinite.load());
+}
+
+// Blocks find a new latency (the look-ahead and the oversampling automated between them) and the module tells the host
+// from its message thread, which for a VST2 module on Linux is a thread of the module's own; the host then prepares
+// again on its thread. Once the messages are through, the host must hold the latency of the settings as they are,
+// the one that preparing once more (with nothing left to tell) gives, not a report the blocks found before.
+TEST_P (PluginThreadTest, PreparingAgainWhileALatencyIsBeingToldKeepsTheNewLatency)
+{
+    juce::String error;
+    auto plugin = HostedPlugin::load (builtModule (GetParam()), 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepare();
+
+    auto* lookAhead = plugin->findParameter ("Look-ahead time");
+    auto* oversampling = plugin->findParameter ("Oversampling");
+    ASSERT_NE (lookAhead, nullptr);
+    ASSERT_NE (oversampling, nullptr);
+
+    const auto signal = vexo::harness::makeHotTestSignal (48000.0, 0.1, 12.0f);
+    juce::Random random (11);
+    for (int round = 0; round < 30; ++round)
+    {
+        std::thread audioThread ([&] {
+            juce::AudioBuffer<float> block (2, 256);
+            for (int index = 0; index < 6; ++index)
+            {
+                lookAhead->setValue (random.nextFloat());
+                oversampling->setValue (random.nextFloat());
+                for (int channel = 0; channel < 2; ++channel)
+                    block.copyFrom (channel, 0, signal, channel, index * 256, 256);
+                plugin->renderBlock (block, false);
+            }
+        });
+        audioThread.join();
+        // Sometimes the module's timer has told the host before preparing, sometimes not.
+        vexo::harness::pumpMessages (random.nextInt (3) * 10);
+
+        plugin->prepare();
+        const int afterPreparing = plugin->getReportedLatency();
+        plugin->prepare();
+        ASSERT_EQ (afterPreparing, plugin->getReportedLatency()) << "round " << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginThreadTest, ::testing::Values ("VST3", "VST2"),
