@@ -118,6 +118,9 @@ ZentilUI::ZentilUI (audio::Limiter& limiterToShow) : ProcessorUI (limiterToShow)
     setSize (initialWidth, initialHeight);
 
     inputSlider->setParameter (processor, inputLevelIndex);
+    // The Output level's gesture lasts as long as the input's: a drag's end, and the release after an Alt-press,
+    // which ends no drag, end both.
+    inputSlider->onGestureEnd = [this] { endLinkedOutputGesture(); };
     outputSlider->setParameter (processor, outputLevelIndex);
     attackSlider->setParameter (processor, attackIndex);
     attackSlider->setSkewFactor (0.4);
@@ -416,12 +419,6 @@ void ZentilUI::pushUndoState()
 void ZentilUI::sliderDragStarted (juce::Slider*)
 {
     pushUndoState();
-}
-
-void ZentilUI::sliderDragEnded (juce::Slider* slider)
-{
-    if (slider == inputSlider.get())
-        endLinkedOutputGesture();
 }
 
 void ZentilUI::endLinkedOutputGesture()
