@@ -158,10 +158,11 @@ ZentilUI::ZentilUI (audio::Limiter& limiterToShow) : ProcessorUI (limiterToShow)
     if (! hasProperty (gainRangeId))
         setProperty (gainRangeId, defaultGainRange, false);
 
-    updateUI();
     updateDisplayRange();
     startTimer (historyTimerMs);
+    // Listening before reading: a host change from here on reaches the editor as a message, one before it is read.
     startListening();
+    updateUI();
 }
 
 ZentilUI::~ZentilUI()

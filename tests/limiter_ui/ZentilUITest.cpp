@@ -311,6 +311,33 @@ TEST_F (EditorFixture, ClosingDuringAShiftDragEndsBothGestures)
     EXPECT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "begin 1", "end 1", "end 0" }));
 }
 
+/** A limiter on which the host moves Input level right after every read of it, while moving is set. */
+struct LimiterMovedAfterEachRead : audio::Limiter
+{
+    float getParameterValue (int index) override
+    {
+        const float value = audio::Limiter::getParameterValue (index);
+        if (moving && index == ZentilUI::inputLevelIndex)
+            setParameterValue (index, value + 1.0f, nullptr, true);
+        return value;
+    }
+
+    bool moving = false;
+};
+
+// A host change may come at any moment while the editor is being built, also after its last read of a value: it
+// must still be shown.
+TEST (ZentilUIConstruction, ShowsAHostChangeThatCameWhileItWasBuilt)
+{
+    LimiterMovedAfterEachRead limiter;
+    limiter.prepare (test::makeLayout (2, 48000.0), test::makeLayout (2, 48000.0));
+    limiter.moving = true;
+    ZentilUI editor (limiter);
+    limiter.moving = false;
+    runMessages (30);
+    EXPECT_EQ (editor.getInputSlider().getValue(), limiter.getParameterValue (ZentilUI::inputLevelIndex));
+}
+
 TEST_F (EditorFixture, ADragStartRecordsAnUndoStep)
 {
     editor->sliderDragStarted (&editor->getInputSlider());

@@ -34,9 +34,11 @@ namespace vexo::audio
     Processor notifications arrive on whatever thread changed the processor; they only post a message,
     and every effect on components happens in handleMessage. Everything else runs on the message thread.
 
-    The concrete editor starts listening to the processor as the last step of its constructor and stops as
-    the first step of its destructor (startListening, stopListening): another thread may notify at any time,
-    and a notification must never reach an editor whose construction or destruction is under way.
+    The concrete editor starts listening to the processor at the end of its constructor, once everything a
+    notification may touch exists, and only then reads the processor's values (updateUI), so that no change
+    falls between reading and listening; it stops listening as the first step of its destructor (startListening,
+    stopListening): another thread may notify at any time, and a notification must never reach an editor whose
+    construction or destruction is under way.
 */
 class ProcessorUI : public juce::Component,
                     public vexo::PropertyContainer,
@@ -107,7 +109,7 @@ public:
     ~ProcessorUI() override;
 
     /** Registers the editor as a listener of its processor, once; the concrete editor's constructor calls it
-        when everything a notification may touch exists. */
+        when everything a notification may touch exists, and reads the processor's values after it. */
     void startListening();
 
     /** Removes the registration; once it returns, no other thread is inside a notification of this editor.
