@@ -221,6 +221,22 @@ TEST (PresetChooserDisplay, NameThatGainsXmlAsksBeforeReplacingThatFile)
     EXPECT_EQ (window.processor.getCurrentPresetName(), "Mine");
 }
 
+TEST (PresetChooserDisplay, ClosingTheEditorWhileItAsksBeforeReplacingClosesTheQuestion)
+{
+    EditorInWindow window;
+    const auto existing = window.folders.userFolder.getChildFile ("Mine.xml");
+    window.folders.writeFile (existing, "kept");
+    auto* dialog = window.openExportChooser();
+    ASSERT_NE (dialog, nullptr);
+    EditorInWindow::saveAs (*dialog, "Mine");
+    ASSERT_TRUE (EditorInWindow::askedToReplace()) << "nobody asked";
+
+    window.editor.reset(); // the host closes the editor meanwhile
+    EXPECT_TRUE (pumpUntil ([] { return windowsOfType<juce::AlertWindow>().empty(); }))
+        << "the question outlived the editor";
+    EXPECT_EQ (existing.loadFileAsString().toStdString(), "kept");
+}
+
 TEST (PresetChooserDisplay, ClosingTheEditorWhileAChooserOrTheMenuIsOpenIsSafe)
 {
     const std::pair<const char*, std::function<void (ProcessorUI&)>> openers[] = {
