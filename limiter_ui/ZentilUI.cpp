@@ -118,6 +118,9 @@ ZentilUI::ZentilUI (audio::Limiter& limiterToShow) : ProcessorUI (limiterToShow)
     setSize (initialWidth, initialHeight);
 
     inputSlider->setParameter (processor, inputLevelIndex);
+    // The Output level's gesture lasts as long as the input's: a drag's end, and the release after an Alt-press,
+    // which ends no drag, end both.
+    inputSlider->onGestureEnd = [this] { endLinkedOutputGesture(); };
     outputSlider->setParameter (processor, outputLevelIndex);
     attackSlider->setParameter (processor, attackIndex);
     attackSlider->setSkewFactor (0.4);
@@ -155,10 +158,11 @@ ZentilUI::ZentilUI (audio::Limiter& limiterToShow) : ProcessorUI (limiterToShow)
     if (! hasProperty (gainRangeId))
         setProperty (gainRangeId, defaultGainRange, false);
 
-    updateUI();
     updateDisplayRange();
     startTimer (historyTimerMs);
+    // Listening before reading: a host change from here on reaches the editor as a message, one before it is read.
     startListening();
+    updateUI();
 }
 
 ZentilUI::~ZentilUI()
@@ -416,12 +420,6 @@ void ZentilUI::pushUndoState()
 void ZentilUI::sliderDragStarted (juce::Slider*)
 {
     pushUndoState();
-}
-
-void ZentilUI::sliderDragEnded (juce::Slider* slider)
-{
-    if (slider == inputSlider.get())
-        endLinkedOutputGesture();
 }
 
 void ZentilUI::endLinkedOutputGesture()

@@ -118,8 +118,6 @@ public:
     void timerCallback() override;
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
-    /** The end of an input drag also ends the gesture of the Output level it moved with Shift held. */
-    void sliderDragEnded (juce::Slider* slider) override;
     /** Only a pick by the user reaches here: the editor's own updates select without notification. */
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
@@ -137,7 +135,7 @@ private:
 
     audio::Limiter& limiter;
 
-    /** Whether the Shift link holds the Output level's gesture for the input drag in progress. */
+    /** Whether the Shift link holds the Output level's gesture for the input's gesture in progress. */
     bool linkedOutputGestureOpen = false;
 
     /** Whether layout changes may reach the meters: set and cleared under the limiter's lock. */

@@ -93,6 +93,12 @@ struct EditorInWindow
         pump (200);
     }
 
+    /** Waits for the question whether to replace a file. */
+    static bool askedToReplace()
+    {
+        return pumpUntil ([] { return findOnDesktop<juce::AlertWindow>() != nullptr; });
+    }
+
     TemporaryPresetFolders folders;
     PresetProcessor processor;
     EditorEvents events;
@@ -202,12 +208,33 @@ TEST (PresetChooserDisplay, NameThatGainsXmlAsksBeforeReplacingThatFile)
         auto* dialog = window.openExportChooser();
         ASSERT_NE (dialog, nullptr);
         EditorInWindow::saveAs (*dialog, "Mine");
-        ASSERT_TRUE (pumpUntil ([] { return findOnDesktop<juce::AlertWindow>() != nullptr; })) << "nobody asked";
+        ASSERT_TRUE (EditorInWindow::askedToReplace()) << "nobody asked";
         findOnDesktop<juce::AlertWindow>()->triggerButtonClick (answer);
         pump (200);
+        if (juce::String (answer) == "Cancel")
+        {
+            EXPECT_EQ (existing.loadFileAsString().toStdString(), "kept") << "replaced after Cancel";
+            EXPECT_NE (window.processor.getCurrentPresetName(), juce::String ("Mine"));
+        }
     }
     EXPECT_TRUE (existing.loadFileAsString().contains ("<Preset")) << "replaced after the second answer";
     EXPECT_EQ (window.processor.getCurrentPresetName(), "Mine");
+}
+
+TEST (PresetChooserDisplay, ClosingTheEditorWhileItAsksBeforeReplacingClosesTheQuestion)
+{
+    EditorInWindow window;
+    const auto existing = window.folders.userFolder.getChildFile ("Mine.xml");
+    window.folders.writeFile (existing, "kept");
+    auto* dialog = window.openExportChooser();
+    ASSERT_NE (dialog, nullptr);
+    EditorInWindow::saveAs (*dialog, "Mine");
+    ASSERT_TRUE (EditorInWindow::askedToReplace()) << "nobody asked";
+
+    window.editor.reset(); // the host closes the editor meanwhile
+    EXPECT_TRUE (pumpUntil ([] { return windowsOfType<juce::AlertWindow>().empty(); }))
+        << "the question outlived the editor";
+    EXPECT_EQ (existing.loadFileAsString().toStdString(), "kept");
 }
 
 TEST (PresetChooserDisplay, ClosingTheEditorWhileAChooserOrTheMenuIsOpenIsSafe)

@@ -253,6 +253,23 @@ TEST_P (EditorHostSyncTest, FineLookAheadDragsReportTheLatencyOnceAndClosingEnds
     EXPECT_TRUE (steps[21].heardAbout ("Look-ahead time"));
 }
 
+TEST_P (EditorHostSyncTest, ShiftInTheFineDragAfterAnAltPressEndsTheOutputGestureOnRelease)
+{
+    // The Alt-press resets Input level, which starts no drag; Shift held in the fine drag that follows moves the
+    // Output level along.
+    const auto steps = drive ({
+        "xdotool mousemove 40 200 keydown alt mousedown 1",
+        "xdotool keydown shift mousemove 40 190",
+        "xdotool mousemove 40 180",
+        "xdotool mouseup 1 keyup shift keyup alt",
+    });
+    ASSERT_EQ (steps.size(), 5u);
+    EXPECT_EQ (steps[2].count ("begin Output level"), 1) << report;
+    EXPECT_THAT (steps[4].heard, Contains ("end Output level"));
+    for (const int completed : { 1, 4 })
+        expectInStep (steps[(size_t) completed]);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, EditorHostSyncTest, ::testing::Values ("VST3", "VST2"),
                           [] (const auto& testInfo) { return testInfo.param; });
 } // namespace

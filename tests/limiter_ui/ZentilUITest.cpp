@@ -256,6 +256,47 @@ TEST_F (EditorFixture, AutoReleaseTogglesAsAGestureAndShowsTheStateThatComesBack
     EXPECT_EQ (limiter.getParameterValue (ZentilUI::autoReleaseIndex), 0.0f);
 }
 
+// An Alt-press on Input level resets it and starts no drag, so no drag end follows; Shift held in the fine drag after
+// it still moves the Output level in a gesture of its own, which the release ends with the input's.
+TEST_F (EditorFixture, ShiftInTheFineDragAfterAnAltPressEndsBothGesturesOnRelease)
+{
+    auto& slider = editor->getInputSlider();
+    double nowMs = 1000.0;
+    slider.setClock ([&nowMs] { return nowMs; });
+    limiter.setParameterValue (ZentilUI::inputLevelIndex, 3.0f, nullptr, true);
+    runMessages (30);
+
+    constexpr int alt = juce::ModifierKeys::altModifier;
+    constexpr int shift = juce::ModifierKeys::shiftModifier;
+    constexpr int button = juce::ModifierKeys::leftButtonModifier;
+    const juce::Point<float> down { 32.0f, 80.0f };
+    const auto mouse = [&] (float rise, int mods)
+    {
+        const juce::Time time (static_cast<juce::int64> (nowMs));
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), down.translated (0.0f, -rise),
+                                 juce::ModifierKeys (mods), juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &slider, &slider, time, down, time, 1, false);
+    };
+
+    ProcessorEvents events (limiter);
+    slider.mouseDown (mouse (0.0f, alt | button));
+    ASSERT_EQ (limiter.getParameterValue (ZentilUI::inputLevelIndex), slider.getDefaultValue()) << "no reset";
+    {
+        const ScopedModifiers held (alt | shift | button);
+        for (const float rise : { 8.0f, 16.0f })
+        {
+            nowMs += 60.0;
+            slider.mouseDrag (mouse (rise, alt | shift | button));
+        }
+        slider.mouseUp (mouse (16.0f, alt | shift));
+    }
+
+    const float input = limiter.getParameterValue (ZentilUI::inputLevelIndex);
+    EXPECT_GT (input, slider.getDefaultValue());
+    EXPECT_EQ (limiter.getParameterValue (ZentilUI::outputLevelIndex), -input);
+    EXPECT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "end 0", "begin 0", "begin 1", "end 0", "end 1" }));
+}
+
 TEST_F (EditorFixture, ClosingDuringAShiftDragEndsBothGestures)
 {
     ProcessorEvents events (limiter);
@@ -268,6 +309,33 @@ TEST_F (EditorFixture, ClosingDuringAShiftDragEndsBothGestures)
 
     editor.reset();
     EXPECT_EQ (events.gestures, (std::vector<std::string> { "begin 0", "begin 1", "end 1", "end 0" }));
+}
+
+/** A limiter on which the host moves Input level right after every read of it, while moving is set. */
+struct LimiterMovedAfterEachRead : audio::Limiter
+{
+    float getParameterValue (int index) override
+    {
+        const float value = audio::Limiter::getParameterValue (index);
+        if (moving && index == ZentilUI::inputLevelIndex)
+            setParameterValue (index, value + 1.0f, nullptr, true);
+        return value;
+    }
+
+    bool moving = false;
+};
+
+// A host change may come at any moment while the editor is being built, also after its last read of a value: it
+// must still be shown.
+TEST (ZentilUIConstruction, ShowsAHostChangeThatCameWhileItWasBuilt)
+{
+    LimiterMovedAfterEachRead limiter;
+    limiter.prepare (test::makeLayout (2, 48000.0), test::makeLayout (2, 48000.0));
+    limiter.moving = true;
+    ZentilUI editor (limiter);
+    limiter.moving = false;
+    runMessages (30);
+    EXPECT_EQ (editor.getInputSlider().getValue(), limiter.getParameterValue (ZentilUI::inputLevelIndex));
 }
 
 TEST_F (EditorFixture, ADragStartRecordsAnUndoStep)

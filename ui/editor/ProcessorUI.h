@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace vexo
 {
@@ -34,9 +35,11 @@ namespace vexo::audio
     Processor notifications arrive on whatever thread changed the processor; they only post a message,
     and every effect on components happens in handleMessage. Everything else runs on the message thread.
 
-    The concrete editor starts listening to the processor as the last step of its constructor and stops as
-    the first step of its destructor (startListening, stopListening): another thread may notify at any time,
-    and a notification must never reach an editor whose construction or destruction is under way.
+    The concrete editor starts listening to the processor at the end of its constructor, once everything a
+    notification may touch exists, and only then reads the processor's values (updateUI), so that no change
+    falls between reading and listening; it stops listening as the first step of its destructor (startListening,
+    stopListening): another thread may notify at any time, and a notification must never reach an editor whose
+    construction or destruction is under way.
 */
 class ProcessorUI : public juce::Component,
                     public vexo::PropertyContainer,
@@ -107,7 +110,7 @@ public:
     ~ProcessorUI() override;
 
     /** Registers the editor as a listener of its processor, once; the concrete editor's constructor calls it
-        when everything a notification may touch exists. */
+        when everything a notification may touch exists, and reads the processor's values after it. */
     void startListening();
 
     /** Removes the registration; once it returns, no other thread is inside a notification of this editor.
@@ -238,13 +241,19 @@ public:
     static constexpr int maximumUiScaling = 200;
 
 protected:
-    /** Shows a notice to the user; the base shows an asynchronous message box. Tests replace it, as a
-        message box needs a display. */
+    /** Shows a notice to the user; the base shows a message box of this editor (showMessageBox). Tests replace
+        it, as a message box needs a display. */
     virtual void showNotice (const juce::MessageBoxOptions& options);
 
-    /** Asks a question with two buttons (the first one confirms) without blocking; the base shows an
-        asynchronous message box. */
+    /** Asks a question with two buttons (the first one confirms) without blocking; the base shows a message
+        box of this editor (showMessageBox). */
     virtual void askToConfirm (const juce::MessageBoxOptions& options, std::function<void (bool confirmed)> onAnswer);
+
+    /** Shows a message box as juce::AlertWindow::showAsync does, without a modal loop, but owned by this editor:
+        closing the editor closes it (the box is modal for the whole process and would block the module's other
+        windows, and its code may be unloaded with the module). onResult gets the button's result (the last
+        button's is 0), only while the editor exists. */
+    void showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int result)> onResult);
 
     /** The system clipboard; tests replace them, as the clipboard needs a display. */
     virtual juce::String readClipboardText();
@@ -296,6 +305,7 @@ private:
     void loadPresetFile (const juce::File& file);
 
     std::unique_ptr<juce::FileChooser> presetFileChooser;
+    std::vector<std::unique_ptr<juce::AlertWindow>> messageBoxes;
     int openMenus = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)

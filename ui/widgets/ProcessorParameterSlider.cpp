@@ -252,6 +252,8 @@ void ProcessorParameterSlider::closeGesture()
         processor->endParameterGesture (parameterIndex);
 
     gestureOpen = false;
+    if (onGestureEnd != nullptr)
+        onGestureEnd();
 }
 
 void ProcessorParameterSlider::valueChanged()

@@ -50,6 +50,10 @@ public:
     /** Whether this slider holds a gesture that no drag end has closed yet. */
     bool isGestureOpen() const noexcept { return gestureOpen; }
 
+    /** Called after the slider's gesture has ended, however it ended: a drag's end, the release after an
+        Alt-press (which starts no drag, so listeners hear no drag end), or the slider's deletion. */
+    std::function<void()> onGestureEnd;
+
     /** Replaces the clock of the fine-step throttle (tests). */
     void setClock (Clock newClock);
 
