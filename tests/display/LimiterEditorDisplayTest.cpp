@@ -69,8 +69,17 @@ struct CountingMeter : LevelMeter
 PropertyEditor* openSettingsPage (CountingMeter& meter)
 {
     meter.buttonClicked (&meter.getSettingsButton()); // returns while the page is open
-    pump (200);
-    return dynamic_cast<PropertyEditor*> (juce::Component::getCurrentlyModalComponent());
+    const auto page = [] { return dynamic_cast<PropertyEditor*> (juce::Component::getCurrentlyModalComponent()); };
+    pumpUntil ([&] { return page() != nullptr; });
+    return page();
+}
+
+/** Presses the page's button and waits until the page is gone: the analyser deletes it after handling its answer. */
+bool closeSettingsPage (juce::Button& button)
+{
+    button.triggerClick();
+    return pumpUntil ([] { return windowsOfType<PropertyEditor>().empty(); })
+           && juce::Component::getCurrentlyModalComponent() == nullptr;
 }
 
 TEST (AnalyzerSettingsDisplay, PageOpensWithoutAModalLoopAndAppliesOnlyOnOk)
@@ -85,17 +94,13 @@ TEST (AnalyzerSettingsDisplay, PageOpensWithoutAModalLoopAndAppliesOnlyOnOk)
     ASSERT_NE (page, nullptr);
     EXPECT_TRUE (page->isOnDesktop()) << "a window of its own";
     EXPECT_EQ (page->getName(), "Analyzer Settings");
-    page->getCancelButton().triggerClick();
-    pump (200);
+    EXPECT_TRUE (closeSettingsPage (page->getCancelButton()));
     EXPECT_EQ (meter->applied, 0);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     page = openSettingsPage (*meter);
     ASSERT_NE (page, nullptr);
-    page->getOkButton().triggerClick();
-    pump (200);
+    EXPECT_TRUE (closeSettingsPage (page->getOkButton()));
     EXPECT_GE (meter->applied, 1);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     ASSERT_NE (openSettingsPage (*meter), nullptr);
     const int windows = countDesktopWindows();

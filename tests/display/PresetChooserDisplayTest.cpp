@@ -81,7 +81,8 @@ struct EditorInWindow
                    : nullptr;
     }
 
-    /** Types a name into the open chooser and presses its Save button. */
+    /** Types a name into the open chooser, presses its Save button and waits until the chooser has closed and
+        handed the name on (it goes before its answer is handled). */
     static void saveAs (juce::FileChooserDialogBox& dialog, const juce::String& name)
     {
         auto* browser = findChild<juce::FileBrowserComponent> (dialog);
@@ -90,7 +91,7 @@ struct EditorInWindow
         auto* save = findButton (dialog, browser->getActionVerb());
         ASSERT_NE (save, nullptr);
         save->triggerClick();
-        pump (200);
+        ASSERT_TRUE (pumpUntil ([] { return windowsOfType<juce::FileChooserDialogBox>().empty(); })) << "the chooser stayed open";
     }
 
     /** Waits for the question whether to replace a file. */

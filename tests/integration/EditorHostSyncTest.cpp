@@ -141,7 +141,7 @@ protected:
 
 TEST_P (EditorHostSyncTest, EveryEditInTheEditorReachesTheHostAsAGesture)
 {
-    // A list is awaited and a text box given time to appear before either is used.
+    // A list and a text box are awaited before either is used: keys typed before the box opens go elsewhere.
     const auto steps = drive ({
         "xdotool mousemove 40 220 mousedown 1 mousemove 40 200 mousemove 40 180 mouseup 1", // input level
         "xdotool mousemove 40 160 keydown shift mousedown 1 mousemove 40 150 mousemove 40 140 mouseup 1 keyup shift",
@@ -150,11 +150,11 @@ TEST_P (EditorHostSyncTest, EveryEditInTheEditorReachesTheHostAsAGesture)
         click (at::oversampling2x),
         click (at::autoRelease),
         click (at::attackBox),
-        "wait 500",
+        "await textbox",
         "xdotool type abc",
         "xdotool key Return",
         click (at::attackBox),
-        "wait 500",
+        "await textbox",
         "xdotool type 33,5",
         "xdotool key Return",
         click (at::undo),
@@ -224,16 +224,14 @@ TEST_P (EditorHostSyncTest, FineLookAheadDragsReportTheLatencyOnceAndClosingEnds
         "open",
         // JUCE's pointer in the module still holds the button of the closed window's drag: its next press is lost.
         "xdotool mousemove 400 200 click 1",
-        "wait 500",
         click (at::settingsB),
         "close",
         "open",
         "xdotool mousemove 400 200 click 1",
-        "wait 500",
         click (at::settingsB), // the editor shows B again: pressing it changes nothing
         click (at::settingsA),
     });
-    ASSERT_EQ (steps.size(), 22u);
+    ASSERT_EQ (steps.size(), 20u);
 
     for (const int moving : { 2, 3, 6, 7 })
         EXPECT_EQ (steps[(size_t) moving].count ("latency"), 0) << steps[(size_t) moving].action;
@@ -248,9 +246,9 @@ TEST_P (EditorHostSyncTest, FineLookAheadDragsReportTheLatencyOnceAndClosingEnds
     for (size_t i = 10; i < steps.size(); ++i)
         expectInStep (steps[i]);
 
-    EXPECT_TRUE (steps[15].heardAbout ("Look-ahead time"));
-    EXPECT_THAT (steps[20].heard, IsEmpty());
-    EXPECT_TRUE (steps[21].heardAbout ("Look-ahead time"));
+    EXPECT_TRUE (steps[14].heardAbout ("Look-ahead time"));
+    EXPECT_THAT (steps[18].heard, IsEmpty());
+    EXPECT_TRUE (steps[19].heardAbout ("Look-ahead time"));
 }
 
 TEST_P (EditorHostSyncTest, ShiftInTheFineDragAfterAnAltPressEndsTheOutputGestureOnRelease)

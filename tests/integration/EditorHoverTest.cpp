@@ -30,27 +30,23 @@ TEST_P (EditorHoverTest, TooltipShowsOnTheFirstHoverWithoutAClick)
     const auto folder = vexo::test::harnessTestFolder ("hover-" + juce::String (GetParam()));
     ASSERT_TRUE (folder.isDirectory());
     const auto picture = folder.getChildFile ("hover.png");
-    const auto log = folder.getChildFile ("harness.txt");
-    const auto module = builtModule (GetParam()).getFullPathName();
+    const auto steps = folder.getChildFile ("steps.txt");
 
     // The editor opens at the display's top-left corner, so the pointer goes to the attack knob at its layout
-    // position (680 x 424 editor: knob centre at 56, 372) while the editor is shown, and stays there.
-    const juce::String script
-        = "\"$0\" editor \"$1\" --seconds 6 --screenshot \"$2\" > \"$3\" 2>&1 & harness=$!; "
-          "sleep 2.5; \"$4\" mousemove 56 372; sleep 0.5; \"$4\" mousemove_relative 1 1; sleep 0.5; "
-          "\"$4\" mousemove_relative -- -1 -1; wait $harness";
-    juce::String command;
-    command << "env XDG_CONFIG_HOME=" << folder.getChildFile ("config").getFullPathName().quoted ('\'') << " "
-            << juce::String (VEXO_XVFB_RUN).quoted ('\'') << " -a -s '-screen 0 1600x1000x24' sh -c "
-            << script.quoted ('\'') << " " << juce::String (VEXO_HOST_PROGRAM).quoted ('\'') << " "
-            << module.quoted ('\'') << " " << picture.getFullPathName().quoted ('\'') << " "
-            << log.getFullPathName().quoted ('\'') << " " << juce::String (VEXO_XDOTOOL).quoted ('\'');
-    const int status = std::system (command.toRawUTF8());
-    ASSERT_EQ (status, 0) << log.loadFileAsString();
-    EXPECT_TRUE (log.loadFileAsString().contains (" 0 X errors")) << log.loadFileAsString();
+    // position (680 x 424 editor: knob centre at 56, 372) once the editor shows, and stays there.
+    steps.replaceWithText ("xdotool mousemove 56 372\n"
+                           "xdotool mousemove_relative 1 1\n"
+                           "xdotool mousemove_relative -- -1 -1\n"
+                           "await tooltip\n"
+                           "screenshot " + picture.getFullPathName() + "\n");
+    const juce::StringArray arguments { "drive", builtModule (GetParam()).getFullPathName(), steps.getFullPathName() };
+    const auto run = vexo::test::runHarness (arguments, { "env", "XDG_CONFIG_HOME=" + folder.getChildFile ("config").getFullPathName(),
+                                                          VEXO_XVFB_RUN, "-a", "-s", "-screen 0 1600x1000x24" });
+    ASSERT_EQ (run.exitCode, 0) << vexo::test::describe (arguments, run);
+    EXPECT_TRUE (run.output.contains ("X errors ignored: 0")) << run.output;
 
     const auto image = juce::ImageFileFormat::loadFrom (picture);
-    ASSERT_TRUE (image.isValid()) << log.loadFileAsString();
+    ASSERT_TRUE (image.isValid()) << run.output;
     vexo::test::writeSnapshot (image, "editor-hover-" + juce::String (GetParam()).toLowerCase() + ".png");
 
     // The tip of the attack knob is a box of two lines near the pointer.
@@ -59,7 +55,7 @@ TEST_P (EditorHoverTest, TooltipShowsOnTheFirstHoverWithoutAClick)
     for (int y = nearPointer.getY(); y < juce::jmin (nearPointer.getBottom(), image.getHeight()); ++y)
         for (int x = nearPointer.getX(); x < juce::jmin (nearPointer.getRight(), image.getWidth()); ++x)
             tipPixels += isTooltipFace (image.getPixelAt (x, y)) ? 1 : 0;
-    EXPECT_GT (tipPixels, 2000) << "no tooltip beside the pointer";
+    EXPECT_GT (tipPixels, 2000) << "no tooltip beside the pointer\n" << run.output;
     folder.deleteRecursively();
 }
 

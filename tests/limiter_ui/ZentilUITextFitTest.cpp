@@ -32,14 +32,13 @@ TEST (ZentilUITextFit, EveryTextShowsWholeAtEachFontScaleInBothThemes)
     for (const auto language : { localization::English, localization::Japanese })
     {
         SCOPED_TRACE (localization::getLanguageName (language));
-        test::inBothThemes ([language] (BaseTheme& baseTheme, const char* themeName)
+        test::inBothThemes ([language] (BaseTheme&, const char* themeName)
         {
-            auto& theme = dynamic_cast<CommonTheme&> (baseTheme);
             test::LimiterWithSettings setup;
             setup.limiter.setProperty (8, std::string ("Lead Vocals"), false); // the host's track name
             ZentilUI editor (setup.limiter);
 
-            EXPECT_GT (test::expectTextsFit (editor, theme), 20);
+            EXPECT_GT (test::expectTextsFit (editor), 20);
             for (auto* axis : { &editor.getTimeAxis(), &editor.getLevelAxis() })
             {
                 expectCaptionFits (*axis);

@@ -123,7 +123,7 @@ TEST (GallerySheetTexts, ShowWholeAtEachFontScaleInBothThemes)
         vexo::test::inBothThemes ([] (vexo::BaseTheme& theme, const char*)
         {
             GallerySheet sheet (theme);
-            EXPECT_GT (vexo::test::expectTextsFit (sheet, dynamic_cast<vexo::CommonTheme&> (theme)), 10);
+            EXPECT_GT (vexo::test::expectTextsFit (sheet), 10);
         }, language);
     }
 }

@@ -9,6 +9,7 @@
 #include "tools/harness/X11Display.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace vexo::harness
@@ -67,7 +68,13 @@ public:
         }
         window = std::make_unique<EditorWindow> (std::move (editor));
         X11Display::countErrorsInsteadOfExiting();
-        pumpMessages (1000); // the window appears and takes the pointer's events (later on a busy machine)
+        // The plug-in's window shows inside ours later on a busy machine; the pointer's events reach it from then on.
+        if (! awaitCondition ([this] { return window->getPeer() != nullptr
+                                              && display.isShownWithChildWindow (window->getPeer()->getNativeHandle()); },
+                              "the editor's window did not show", error))
+            return false;
+        pumpMessages (settleMilliseconds);
+        pictureAtOpening = grabEditor();
         return true;
     }
 
@@ -92,6 +99,16 @@ public:
         }
         if (command == "await" && argument == "popup")
             return awaitPopup (error);
+        if (command == "await" && argument == "textbox")
+            return awaitTextBox (error);
+        if (command == "await" && argument == "tooltip")
+            return awaitTooltip (error);
+        if (command == "screenshot")
+        {
+            const auto picture = grabEditor();
+            return picture.image.isValid() ? writePng (picture.image, juce::File (argument.unquoted()), error)
+                                           : (error = "the editor is not on the display", false);
+        }
         if (command == "close")
         {
             closeEditor();
@@ -147,6 +164,9 @@ public:
         report << "step " << number << ": " << step << "\n";
         for (const auto& line : log.takeLines())
             report << "  " << line << "\n";
+        for (const auto& note : notes)
+            report << "  " << note << "\n";
+        notes.clear();
 
         juce::StringArray differences;
         const auto pluginValues = readParameterValues (plugin.getProductChunk());
@@ -188,6 +208,8 @@ private:
         for (auto& part : commandLine)
             part = part.unquoted();
 
+        pictureBeforeAction = grabEditor();
+
         juce::ChildProcess xdotool;
         if (! xdotool.start (commandLine, 0))
         {
@@ -208,29 +230,108 @@ private:
         return true;
     }
 
+    /** Runs the message loop until the condition holds, at most a few seconds (a busy machine is slow to show
+        windows); false with the message in error when it does not. */
+    bool awaitCondition (const std::function<bool()>& condition, const juce::String& failure, juce::String& error)
+    {
+        constexpr int longestWaitMilliseconds = 8000, pollMilliseconds = 50;
+        for (int waited = 0; waited < longestWaitMilliseconds; waited += pollMilliseconds)
+        {
+            if (condition())
+                return true;
+            pumpMessages (pollMilliseconds);
+        }
+        if (condition())
+            return true;
+        error = failure + " within " + juce::String (longestWaitMilliseconds / 1000) + " s";
+        return false;
+    }
+
+    std::optional<juce::Rectangle<int>> getEditorArea()
+    {
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        return peer != nullptr ? display.getScreenArea (peer->getNativeHandle()) : std::nullopt;
+    }
+
+    /** The screen's picture of the editor's window (nothing while it has none), with where it was taken. */
+    struct Picture
+    {
+        juce::Image image;
+        juce::Rectangle<int> area;
+    };
+
+    Picture grabEditor()
+    {
+        const auto area = getEditorArea();
+        return area ? Picture { display.grab (*area), *area } : Picture {};
+    }
+
     /** Runs the message loop until a window other than the editor's shows, taller than a tooltip (a menu or a
         list that a click opens later on a busy machine), then long enough for it to take a click: a menu ignores
         a release that comes within a quarter of a second of its opening. */
     bool awaitPopup (juce::String& error)
     {
-        constexpr int tooltipHeight = 40, longestWaitMilliseconds = 8000, pollMilliseconds = 50;
-        auto* peer = window != nullptr ? window->getPeer() : nullptr;
-        const auto editorArea = peer != nullptr ? display.getScreenArea (peer->getNativeHandle()) : std::nullopt;
+        constexpr int tooltipHeight = 40;
+        const auto editorArea = getEditorArea();
         const auto isPopup = [&] (juce::Rectangle<int> area)
         { return area.getHeight() > tooltipHeight && (! editorArea || area != *editorArea); };
 
-        for (int waited = 0; waited < longestWaitMilliseconds; waited += pollMilliseconds)
-        {
-            const auto shown = display.getShownWindows();
-            if (std::any_of (shown.begin(), shown.end(), isPopup))
+        if (! awaitCondition ([&]
+                              {
+                                  const auto shown = display.getShownWindows();
+                                  return std::any_of (shown.begin(), shown.end(), isPopup);
+                              },
+                              "no menu or list showed", error))
+            return false;
+        pumpMessages (500);
+        return true;
+    }
+
+    /** The share of the area's pixels that the screen shows in another colour than in the picture; 0 outside it. */
+    float changedSince (const Picture& before, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (before.area);
+        if (area.isEmpty() || ! before.image.isValid())
+            return 0.0f;
+        const auto now = display.grab (area);
+        const auto offset = area.getPosition() - before.area.getPosition();
+        int changed = 0;
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
             {
-                pumpMessages (500);
-                return true;
+                const auto a = now.getPixelAt (x, y), b = before.image.getPixelAt (x + offset.x, y + offset.y);
+                changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                   + std::abs (a.getBlue() - b.getBlue()) > 48 ? 1 : 0;
             }
-            pumpMessages (pollMilliseconds);
-        }
-        error = "no menu or list showed within " + juce::String (longestWaitMilliseconds / 1000) + " s";
-        return false;
+        return (float) changed / (float) (area.getWidth() * area.getHeight());
+    }
+
+    /** Runs the message loop until the text under the pointer looks other than before the last xdotool action: a
+        value box that opened as a text box there shows its text selected. Keys typed before it opens would go to
+        the control under it instead. */
+    bool awaitTextBox (juce::String& error)
+    {
+        // A strip as high as a line of text and as wide as a short value; a selection behind the text changes
+        // much of it, a blinking caret alone would not.
+        const auto pointer = display.getPointerPosition();
+        const juce::Rectangle<int> strip (pointer.x - 20, pointer.y - 5, 40, 11);
+        return awaitCondition ([&] { return changedSince (pictureBeforeAction, strip) >= 0.125f; },
+                               "no text box opened under the pointer", error);
+    }
+
+    /** Runs the message loop until a box of at least a line of text shows near the pointer that the editor did
+        not show when it opened (a tooltip is drawn inside the editor's window), then reports how much changed. */
+    bool awaitTooltip (juce::String& error)
+    {
+        constexpr float tipShare = 5000.0f / (320.0f * 160.0f); // a tip of two lines, about 200 x 30 pixels or more
+        const auto pointer = display.getPointerPosition();
+        const juce::Rectangle<int> nearPointer (pointer.x - 160, pointer.y - 80, 320, 160);
+        float changed = 0.0f;
+        if (! awaitCondition ([&] { return (changed = changedSince (pictureAtOpening, nearPointer)) >= tipShare; },
+                              "no tooltip showed near the pointer", error))
+            return false;
+        notes.add ("tooltip: " + juce::String (juce::roundToInt (changed * 100.0f)) + " % of the area near the pointer changed");
+        return true;
     }
 
     /** Runs the message loop at least settleMilliseconds, and on until the notices stop coming. */
@@ -255,6 +356,8 @@ private:
     HostNotificationLog log { plugin.getInstance() };
     std::unique_ptr<EditorWindow> window; // closed before the log stops listening
     juce::MemoryBlock savedState;
+    Picture pictureAtOpening, pictureBeforeAction;
+    juce::StringArray notes; // what a step found, reported with it
 };
 } // namespace
 

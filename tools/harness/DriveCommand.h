@@ -21,6 +21,11 @@ struct DriveRequest
 
         xdotool <arguments>   runs Debian's xdotool on the display (a real pointer and keyboard), then waits at least 600 ms
         wait <ms>             runs the message loop
+        await popup           runs it until a menu or list shows (at most 8 s), then half a second more
+        await textbox         runs it until the text under the pointer changed since the last xdotool action: a
+                              value box opened there as a text box (at most 8 s)
+        await tooltip         runs it until a tip's box shows near the pointer (at most 8 s)
+        screenshot <file.png> writes the screen's picture of the editor's window
         close | open          closes the editor's window (deleting the editor) or opens a new one
         program <n>           the host selects program n
         save | restore        the host saves its state of the plug-in, or restores the one saved last

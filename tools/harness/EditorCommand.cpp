@@ -37,17 +37,6 @@ juce::String sizeText (juce::Rectangle<int> area)
     return juce::String (area.getWidth()) + " x " + juce::String (area.getHeight());
 }
 
-bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-    {
-        error = "--screenshot: cannot write " + file.getFullPathName();
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 bool runEditor (const EditorRequest& request, std::ostream& report, juce::String& error)
@@ -110,8 +99,7 @@ bool runEditor (const EditorRequest& request, std::ostream& report, juce::String
             const auto picture = display->grab (*area);
             if (! picture.isValid() || ! writePng (picture, request.screenshot, error))
             {
-                if (error.isEmpty())
-                    error = "--screenshot: cannot read the window back from the display";
+                error = "--screenshot: " + (error.isEmpty() ? juce::String ("cannot read the window back from the display") : error);
                 return false;
             }
             report << "screenshot: " << request.screenshot.getFullPathName() << " (" << sizeText (*area) << ")"

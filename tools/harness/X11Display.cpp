@@ -45,6 +45,13 @@ juce::Array<::Window> childrenOf (::Display* display, ::Window window)
     return result;
 }
 
+/** Mapped, and every window above it too. */
+bool isViewable (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 std::atomic<int> errorCount { 0 };
 
 int countError (::Display*, XErrorEvent*)
@@ -153,6 +160,33 @@ void X11Display::wakeClientsBelow (void* nativeWindow)
     XFlush (display);
 }
 
+bool X11Display::isShownWithChildWindow (void* nativeWindow)
+{
+    auto* display = connection->display;
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindow;
+    if (! isViewable (display, window))
+        return false;
+    juce::Array<::Window> pending { window };
+    while (! pending.isEmpty())
+        for (const auto child : childrenOf (display, pending.removeAndReturn (pending.size() - 1)))
+        {
+            if (isViewable (display, child))
+                return true;
+            pending.add (child);
+        }
+    return false;
+}
+
+juce::Point<int> X11Display::getPointerPosition()
+{
+    auto* display = connection->display;
+    ::Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer (display, DefaultRootWindow (display), &root, &child, &x, &y, &windowX, &windowY, &buttons);
+    return { x, y };
+}
+
 juce::Array<juce::Rectangle<int>> X11Display::getShownWindows()
 {
     auto* display = connection->display;
@@ -194,5 +228,17 @@ juce::Image X11Display::grab (juce::Rectangle<int> area)
     }
     XDestroyImage (pixels);
     return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+    return true;
 }
 } // namespace vexo::harness

@@ -42,6 +42,12 @@ public:
         desktop in use pointer motion keeps arriving; a driven display has none between the steps. */
     void wakeClientsBelow (void* nativeWindow);
 
+    /** Whether the window is viewable with a viewable window below it: a host's window with the plug-in's own in it. */
+    bool isShownWithChildWindow (void* nativeWindow);
+
+    /** Where the pointer is on the screen. */
+    juce::Point<int> getPointerPosition();
+
     /** The areas of the top-level windows the screen shows now, every client's, bottom to top. */
     juce::Array<juce::Rectangle<int>> getShownWindows();
 
@@ -53,4 +59,7 @@ private:
     explicit X11Display (std::unique_ptr<Connection>);
     std::unique_ptr<Connection> connection;
 };
+
+/** Writes the picture as a PNG file, replacing the file; false with the reason in error when it cannot. */
+bool writePng (const juce::Image& image, const juce::File& file, juce::String& error);
 } // namespace vexo::harness
