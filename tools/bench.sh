@@ -7,9 +7,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build/release}
 source "$root/tools/common.sh"
+vexo_open_log "$build_dir/bench.log"
 
-vexo_configure_release "$build_dir"
+bash "$root/tools/setup.sh" build
 echo "== building the benchmarks in $build_dir"
+vexo_configure_release "$build_dir"
 vexo_build "$build_dir" vexo_benchmarks
 
 for program in "$build_dir"/bench/*; do

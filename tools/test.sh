@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything the tests need and runs every test under ctest.
+# Sets up the machine, builds everything the tests need and runs every test under ctest: the failures and ctest's
+# summary show, every test's start and pass is in the log (<build-dir>/test.log).
 # Usage: tools/test.sh [build-dir]   (VEXO_SANITIZE=address|thread for a sanitizer build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build/test${VEXO_SANITIZE:+-$VEXO_SANITIZE}}
 source "$root/tools/common.sh"
+vexo_open_log "$build_dir/test.log"
 
 bash "$root/tools/setup.sh" test
 
@@ -24,6 +26,8 @@ if [ -z "${VEXO_SANITIZE:-}" ]; then
     set -m
     (
         renice -n 19 -p "$BASHPID" > /dev/null
+        # A log of its own: its configuring runs beside the main tree's.
+        vexo_open_log "$thread_dir/test.log"
         vexo_configure "$thread_dir" -DCMAKE_BUILD_TYPE=Release -DVEXO_SANITIZE=thread -DVEXO_BUILD_TESTS=ON \
                        -DVEXO_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
         vexo_build "$thread_dir" plugin_thread_tests limiter_ui_tests
@@ -42,7 +46,7 @@ vexo_build "$build_dir"
 
 echo "== running the tests"
 tests_status=0
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600 || tests_status=$?
+vexo_run_tests --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600 || tests_status=$?
 
 if [ -n "$thread_build" ]; then
     thread_status=0
@@ -55,6 +59,6 @@ if [ -n "$thread_build" ]; then
     fi
     echo "== running the thread test and the display tests under ThreadSanitizer"
     TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
-        ctest --test-dir "$thread_dir" -L "^(threads|limiter_ui)$" --output-on-failure --parallel "$jobs" --timeout 600
+        vexo_run_tests --test-dir "$thread_dir" -L "^(threads|limiter_ui)$" --output-on-failure --parallel "$jobs" --timeout 600
 fi
 exit "$tests_status"
