@@ -10,12 +10,12 @@ source "$root/tools/common.sh"
 vexo_open_log "$build_dir/bench.log"
 
 bash "$root/tools/setup.sh" build
-echo "== building the benchmarks in $build_dir"
+vexo_step "building the benchmarks in $build_dir"
 vexo_configure_release "$build_dir"
 vexo_build "$build_dir" vexo_benchmarks
 
 for program in "$build_dir"/bench/*; do
     [ -x "$program" ] && [ -f "$program" ] || continue
-    echo "== $(basename "$program")"
+    vexo_step "$(basename "$program")"
     "$program"
 done

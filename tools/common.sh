@@ -10,6 +10,12 @@ vexo_open_log() {
     export VEXO_LOG
 }
 
+# vexo_step <what>: the step's one line, on the terminal and in the log, where it heads the step's output.
+vexo_step() {
+    echo "== $*"
+    echo "== $*" >> "$VEXO_LOG"
+}
+
 # vexo_next_log_line: the number of the line the next output will take in the log.
 vexo_next_log_line() {
     echo $(($(wc -l < "$VEXO_LOG") + 1))

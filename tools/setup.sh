@@ -36,13 +36,13 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
-    echo "== installing ${#missing[@]} Debian packages with apt-get (its output: $VEXO_LOG)"
+    vexo_step "installing ${#missing[@]} Debian packages with apt-get (its output: $VEXO_LOG)"
     vexo_logged "apt-get update" "${sudo_cmd[@]}" apt-get update -q
     vexo_logged "apt-get install" "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The tests check that numbers keep their decimal point under a host's German locale.
 if { [ "${1:-all}" = test ] || [ "${1:-all}" = all ]; } && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    echo "== making the German locale de_DE.UTF-8"
+    vexo_step "making the German locale de_DE.UTF-8"
     vexo_logged "localedef" "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
