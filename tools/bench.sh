@@ -7,13 +7,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build/release}
 source "$root/tools/common.sh"
+vexo_open_log "$build_dir/bench.log"
 
+bash "$root/tools/setup.sh" build
+vexo_step "building the benchmarks in $build_dir"
 vexo_configure_release "$build_dir"
-echo "== building the benchmarks in $build_dir"
 vexo_build "$build_dir" vexo_benchmarks
 
 for program in "$build_dir"/bench/*; do
     [ -x "$program" ] && [ -f "$program" ] || continue
-    echo "== $(basename "$program")"
+    vexo_step "$(basename "$program")"
     "$program"
 done

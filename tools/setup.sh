@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (build), testing (test) or the peer benchmarks (bench) need.
-# Idempotent: packages already present are skipped; apt-get update runs at most once per call.
+# Idempotent: packages already present are skipped; apt-get update runs at most once per call. Shows one line per
+# step; apt's output goes to the log of the command that started it (VEXO_LOG), else to build/setup.log.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/common.sh"
+[ -n "${VEXO_LOG:-}" ] || vexo_open_log "$root/build/setup.log"
 
 # What building the modules needs, and the virtual display (Xvfb, run through xvfb-run, which needs xauth) on
 # which the main command (tools/run.sh) shows the editor for its screenshot; tools/run.sh installs only these.
@@ -32,11 +36,13 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -q
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    vexo_step "installing ${#missing[@]} Debian packages with apt-get (its output: $VEXO_LOG)"
+    vexo_logged "apt-get update" "${sudo_cmd[@]}" apt-get update -q
+    vexo_logged "apt-get install" "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The tests check that numbers keep their decimal point under a host's German locale.
 if { [ "${1:-all}" = test ] || [ "${1:-all}" = all ]; } && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    vexo_step "making the German locale de_DE.UTF-8"
+    vexo_logged "localedef" "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
