@@ -5,6 +5,8 @@
 # Usage: setup_output_test.sh <source folder>
 set -euo pipefail
 source_root=$1
+# Run by tools/test.sh, this process inherits that command's log: setup.sh must start its own unless a case says.
+unset VEXO_LOG
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
