@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The header's windows: the About box, the help notice and the settings menu, on a real display.
@@ -18,6 +20,7 @@ namespace vexo
 namespace
 {
 using test::pump;
+using test::pumpUntil;
 using test::windowsOfType;
 
 /** The editor content with its header in a window of its own, as a host shows it. */
@@ -28,6 +31,11 @@ protected:
     {
         data.writePreset ("Beta", -6.0f);
         processor = std::make_unique<test::PresetProcessor>();
+        makeEditor();
+    }
+
+    void makeEditor()
+    {
         editor = std::make_unique<test::HeaderTestEditor> (*processor);
         editor->setTopLeftPosition (100, 100);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -165,6 +173,35 @@ TEST_F (HeaderDisplayTest, ClosingTheEditorClosesItsOpenSettingsMenu)
     editor.reset(); // the host closes the window while the menu is open
     pump (100);
     EXPECT_EQ (windowsOfType<juce::Component>().size(), 0u) << "no menu whose scaling item could write into the deleted header";
+}
+
+TEST_F (HeaderDisplayTest, ClosingTheEditorClosesItsAboutBoxAndHelpNotice)
+{
+    const std::pair<const char*, std::function<void (ProcessorHeaderComponent&)>> openers[] = {
+        { "about", [] (ProcessorHeaderComponent& header) { header.showAboutDialog(); } },
+        { "help notice",
+          [] (ProcessorHeaderComponent& header)
+          {
+              header.setDesktopActions (ProcessorHeaderComponent::DesktopActions::createDefault());
+              header.showHelp(); // nothing is installed
+          } },
+    };
+    const auto noWindowOpen = [] { return windowsOfType<juce::TopLevelWindow>().empty(); };
+    for (const auto& [name, open] : openers)
+    {
+        SCOPED_TRACE (name);
+        makeEditor();
+        open (editor->header);
+        ASSERT_TRUE (pumpUntil ([] { return windowsOfType<juce::TopLevelWindow>().size() == 1; })) << "nothing opened";
+        EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+        editor.reset(); // the host closes the editor meanwhile
+        EXPECT_TRUE (pumpUntil (noWindowOpen)) << "the window outlived the editor and blocks the module's other windows";
+
+        // Whatever stayed must not meet the next case.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpUntil (noWindowOpen);
+    }
 }
 } // namespace
 } // namespace vexo

@@ -44,7 +44,6 @@ ProcessorHeaderComponent::DesktopActions ProcessorHeaderComponent::DesktopAction
     // The HTML page goes to whatever opens documents on this desktop.
     actions.openHelpPage = [] (const juce::File& page) { return DesktopOpener::open (page); };
     actions.openWebSite = [] (const juce::URL& address) { return address.launchInDefaultBrowser(); };
-    actions.showNotice = [] (const juce::MessageBoxOptions& options) { juce::AlertWindow::showAsync (options, nullptr); };
     return actions;
 }
 
@@ -414,13 +413,19 @@ void ProcessorHeaderComponent::showHelp()
     else if (! desktopActions.openHelpPage (page))
         problem = juce::translate ("The help could not be opened:") + "\n" + page.getFullPathName();
 
-    if (problem.isNotEmpty())
-        desktopActions.showNotice (juce::MessageBoxOptions()
-                                       .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                       .withTitle (juce::translate ("Help") + " " + title)
-                                       .withMessage (problem)
-                                       .withButton (juce::translate ("OK"))
-                                       .withAssociatedComponent (this));
+    if (problem.isEmpty())
+        return;
+
+    const auto notice = juce::MessageBoxOptions()
+                            .withIconType (juce::MessageBoxIconType::InfoIcon)
+                            .withTitle (juce::translate ("Help") + " " + title)
+                            .withMessage (problem)
+                            .withButton (juce::translate ("OK"))
+                            .withAssociatedComponent (this);
+    if (desktopActions.showNotice != nullptr)
+        desktopActions.showNotice (notice);
+    else
+        modalWindows.showMessageBox (notice, nullptr);
 }
 
 void ProcessorHeaderComponent::showAboutDialog()
@@ -444,8 +449,10 @@ void ProcessorHeaderComponent::showAboutDialog()
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
 
-    if (auto* window = options.launchAsync())
-        window->setAlwaysOnTop (true);
+    // Modal like launchAsync's window, but deleted with the header when it is still open then.
+    std::unique_ptr<juce::DialogWindow> window (options.create());
+    window->setAlwaysOnTop (true);
+    modalWindows.showModal (std::move (window), nullptr);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "ui/IconButton.h"
 #include "ui/editor/HeaderLayout.h"
+#include "ui/editor/OwnedModalWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,7 +61,7 @@ public:
         std::function<bool (const juce::File&)> openHelpPage;
         /** Opens an address in the default browser. */
         std::function<bool (const juce::URL&)> openWebSite;
-        /** Shows a message box (asynchronously). */
+        /** Shows a message box (asynchronously); empty: the header shows one of its own, which closes with it. */
         std::function<void (const juce::MessageBoxOptions&)> showNotice;
 
         static DesktopActions createDefault();
@@ -185,6 +186,8 @@ private:
     bool copyPointsRight = true;
 
     DesktopActions desktopActions = DesktopActions::createDefault();
+    /** The help notice and the About box: modal for the whole process, so they close with the header. */
+    OwnedModalWindows modalWindows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorHeaderComponent)
 };

@@ -136,7 +136,7 @@ ProcessorUI::~ProcessorUI()
     if (openMenus > 0)
         juce::PopupMenu::dismissAllActiveMenus();
     // Its message boxes too: their answers reach nobody.
-    messageBoxes.clear();
+    modalWindows.closeAll();
     preferencesPage.reset();
     stopListening();
     removeMouseListener (&clickFocusListener);
@@ -668,32 +668,7 @@ void ProcessorUI::askToConfirm (const juce::MessageBoxOptions& options, std::fun
 
 void ProcessorUI::showMessageBox (const juce::MessageBoxOptions& options, std::function<void (int result)> onResult)
 {
-    // The box JUCE's showAsync would show, from the same look and feel.
-    auto* associated = options.getAssociatedComponent();
-    auto& boxLookAndFeel = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
-    std::unique_ptr<juce::AlertWindow> box (boxLookAndFeel.createAlertWindow (
-        options.getTitle(), options.getMessage(), options.getButtonText (0), options.getButtonText (1),
-        options.getButtonText (2), options.getIconType(), options.getNumButtons(), associated));
-    auto* shown = box.get();
-    messageBoxes.push_back (std::move (box));
-
-    // Not deleted by the modal manager: the editor deletes it, after an answer or when it closes itself (the
-    // manager then answers 0 to an editor that is gone).
-    shown->enterModalState (true,
-                            juce::ModalCallbackFunction::create (
-                                [safeThis = juce::Component::SafePointer<ProcessorUI> (this), shown,
-                                 onResult = std::move (onResult)] (int result)
-                                {
-                                    if (safeThis == nullptr)
-                                        return;
-                                    auto& boxes = safeThis->messageBoxes;
-                                    boxes.erase (std::remove_if (boxes.begin(), boxes.end(),
-                                                                 [shown] (const auto& b) { return b.get() == shown; }),
-                                                 boxes.end());
-                                    if (onResult != nullptr)
-                                        onResult (result);
-                                }),
-                            false);
+    modalWindows.showMessageBox (options, std::move (onResult));
 }
 
 void ProcessorUI::parameterValueChanged (int index, float value, const void* sender)

@@ -3,6 +3,7 @@
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/core/Language.h"
 #include "engine/core/PropertyContainer.h"
+#include "ui/editor/OwnedModalWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <vector>
 
 namespace vexo
 {
@@ -305,7 +305,7 @@ private:
     void loadPresetFile (const juce::File& file);
 
     std::unique_ptr<juce::FileChooser> presetFileChooser;
-    std::vector<std::unique_ptr<juce::AlertWindow>> messageBoxes;
+    OwnedModalWindows modalWindows;
     int openMenus = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorUI)
