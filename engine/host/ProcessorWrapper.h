@@ -156,6 +156,10 @@ private:
     /** Tells the framework (and so the host) a latency; with latencyHandOverLock held. */
     void handLatencyOver (int latency);
     int getMainOutputChannelCount() const;
+    /** The manager's entry of the host's program: -1 outside the host's list or when its preset is gone. */
+    int findManagerEntry (const ProcessorSettingsManager& manager, int program) const;
+    /** The host's program of the manager's entry: -1 when the host's list has no such preset. */
+    int findHostProgram (const ProcessorSettingsManager& manager, int entry) const;
     /** Deletes the shared theme, stops JUCE using it as the default look-and-feel and drops the typefaces
         JUCE cached through it. */
     static void releaseSharedTheme();
@@ -178,11 +182,6 @@ private:
     juce::CriticalSection latencyHandOverLock;
     std::atomic<int> latencyToldToHost { 0 };
     static constexpr int latencyReportIntervalMs = 20;
-    /** The manager's entry of the host's program: -1 outside the host's list or when its preset is gone. */
-    int findManagerEntry (const ProcessorSettingsManager& manager, int program) const;
-    /** The host's program of the manager's entry: -1 when the host's list has no such preset. */
-    int findHostProgram (const ProcessorSettingsManager& manager, int entry) const;
-
     // The program the host last heard of, and whether the host is selecting one now (message thread).
     int programKnownToHost = 0;
     bool hostSelectsProgram = false;
