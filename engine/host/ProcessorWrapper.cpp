@@ -32,6 +32,15 @@ ProcessorSettingsManager* asSettingsManager (audio::BaseAudioProcessor& processo
     return dynamic_cast<ProcessorSettingsManager*> (&processor);
 }
 
+/** The index of list's entry whose preset file is at path, or -1. */
+int indexOfPresetPath (const juce::Array<PresetEntry>& list, const juce::String& path)
+{
+    for (int index = 0; index < list.size(); ++index)
+        if (list.getReference (index).path == path)
+            return index;
+    return -1;
+}
+
 /** The suite's modern look for its own product, the dark look for every other. */
 std::unique_ptr<juce::LookAndFeel> createTheme (const juce::String& productName, localization::Language language)
 {
@@ -78,6 +87,7 @@ ProcessorWrapper::ProcessorWrapper (std::shared_ptr<audio::BaseAudioProcessor> p
         if (auto* manager = asSettingsManager (*processor))
         {
             manager->addListener (this);
+            hostPrograms = manager->getProgramList();
             programKnownToHost = manager->getCurrentPresetIndex();
         }
 
@@ -596,28 +606,60 @@ bool ProcessorWrapper::loadStateFromStream (std::shared_ptr<files::BinaryInputSt
 }
 
 //==============================================================================
+int ProcessorWrapper::findManagerEntry (const ProcessorSettingsManager& manager, int program) const
+{
+    if (! juce::isPositiveAndBelow (program, hostPrograms.size()))
+        return -1;
+    return indexOfPresetPath (manager.getProgramList(), hostPrograms.getReference (program).path);
+}
+
+int ProcessorWrapper::findHostProgram (const ProcessorSettingsManager& manager, int entry) const
+{
+    const auto& entries = manager.getProgramList();
+    if (! juce::isPositiveAndBelow (entry, entries.size()))
+        return -1;
+    return indexOfPresetPath (hostPrograms, entries.getReference (entry).path);
+}
+
 int ProcessorWrapper::getNumPrograms()
 {
-    const auto* manager = asSettingsManager (*processor);
-    return manager != nullptr ? manager->getNumPresets() : 0;
+    return hostPrograms.size();
 }
 
 int ProcessorWrapper::getCurrentProgram()
 {
     const auto* manager = asSettingsManager (*processor);
-    return manager != nullptr ? manager->getCurrentPresetIndex() : 0;
+    if (manager == nullptr)
+        return 0;
+    // A current preset the host's list lacks (or no preset of the list) leaves the program the host last heard of.
+    const auto program = findHostProgram (*manager, manager->getCurrentPresetIndex());
+    return program >= 0 ? program : programKnownToHost;
 }
 
 void ProcessorWrapper::setCurrentProgram (int index)
 {
     if (HostStateChunk::isWithinProgramChangeGuard (juce::Time::getMillisecondCounter(), lastStateRestoreTime))
         return;
-    if (auto* manager = asSettingsManager (*processor))
+    auto* manager = asSettingsManager (*processor);
+    if (manager == nullptr)
+        return;
+
+    const juce::ScopedValueSetter<bool> selecting (hostSelectsProgram, true);
+    if (juce::isPositiveAndBelow (index, hostPrograms.size()))
     {
-        const juce::ScopedValueSetter<bool> selecting (hostSelectsProgram, true);
-        manager->setCurrentPreset (index);
-        programKnownToHost = manager->getCurrentPresetIndex();
+        // The preset the program was listed as, wherever the manager's list has it now; one deleted since loads nothing.
+        if (const auto entry = findManagerEntry (*manager, index); entry >= 0)
+            manager->setCurrentPreset (entry);
     }
+    else if (juce::isPositiveAndBelow (index, manager->getNumPresets()))
+    {
+        return; // not a program of the host's: the manager's entry there is another preset
+    }
+    else
+    {
+        manager->setCurrentPreset (index); // outside both lists: the manager stores it and loads nothing
+    }
+    programKnownToHost = index;
 }
 
 void ProcessorWrapper::presetChanged (const juce::String&)
@@ -626,9 +668,10 @@ void ProcessorWrapper::presetChanged (const juce::String&)
     if (manager == nullptr || hostSelectsProgram)
         return;
 
-    // Only a preset of the program list moves the host's program; a loaded file or a restored name leaves it.
-    const auto program = manager->getCurrentPresetIndex();
-    if (program == programKnownToHost || ! juce::isPositiveAndBelow (program, manager->getNumPresets()))
+    // Only a preset of the host's program list moves its program; a loaded file, a restored name or a preset the
+    // host's list lacks leaves it.
+    const auto program = findHostProgram (*manager, manager->getCurrentPresetIndex());
+    if (program == programKnownToHost || ! juce::isPositiveAndBelow (program, hostPrograms.size()))
         return;
 
     programKnownToHost = program;
@@ -637,15 +680,20 @@ void ProcessorWrapper::presetChanged (const juce::String&)
 
 const juce::String ProcessorWrapper::getProgramName (int index)
 {
-    auto* manager = asSettingsManager (*processor);
-    if (manager == nullptr || index < 0 || index >= manager->getNumPresets())
-        return {};
-    return manager->getPresetName (index);
+    return juce::isPositiveAndBelow (index, hostPrograms.size()) ? hostPrograms.getReference (index).name
+                                                                 : juce::String();
 }
 
 void ProcessorWrapper::changeProgramName (int index, const juce::String& newName)
 {
-    if (auto* manager = asSettingsManager (*processor))
-        manager->setPresetName (index, newName);
+    auto* manager = asSettingsManager (*processor);
+    if (manager == nullptr || ! juce::isPositiveAndBelow (index, hostPrograms.size()))
+        return;
+
+    // The manager's entry of the same preset (and its current name when it is current) follows the host's name.
+    const auto entry = findManagerEntry (*manager, index);
+    hostPrograms.getReference (index).name = newName;
+    if (entry >= 0)
+        manager->setPresetName (entry, newName);
 }
 } // namespace vexo

@@ -156,6 +156,10 @@ private:
     /** Tells the framework (and so the host) a latency; with latencyHandOverLock held. */
     void handLatencyOver (int latency);
     int getMainOutputChannelCount() const;
+    /** The manager's entry of the host's program: -1 outside the host's list or when its preset is gone. */
+    int findManagerEntry (const ProcessorSettingsManager& manager, int program) const;
+    /** The host's program of the manager's entry: -1 when the host's list has no such preset. */
+    int findHostProgram (const ProcessorSettingsManager& manager, int entry) const;
     /** Deletes the shared theme, stops JUCE using it as the default look-and-feel and drops the typefaces
         JUCE cached through it. */
     static void releaseSharedTheme();
@@ -181,6 +185,10 @@ private:
     // The program the host last heard of, and whether the host is selecting one now (message thread).
     int programKnownToHost = 0;
     bool hostSelectsProgram = false;
+    /** The program list as the host read it when the plug-in was loaded: the format wrappers never ask again, while
+        the manager rescans its folders whenever the preset menu opens, and a preset saved since may shift its indexes.
+        Programs and the manager's entries are matched by preset file path (message thread). */
+    juce::Array<PresetEntry> hostPrograms;
     std::shared_ptr<audio::BaseAudioProcessor> processor;
     std::vector<audio::SignalQueue> latencyQueues;
     std::map<int, ParameterWrapper*> parameterWrappers;

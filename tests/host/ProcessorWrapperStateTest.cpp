@@ -214,4 +214,89 @@ TEST_F (ProcessorWrapperState, ServesTheProgramList)
     EXPECT_EQ (wrapper->getProgramName (0), "Start");
     wrapper->changeProgramName (count, "Nowhere");
 }
+
+// The host read the program list with two user presets; the user then saves one whose name sorts before both and
+// opens the preset menu, which rescans the folders and shifts the manager's entries: Reset, Broad, Crisp, Firm.
+class ProcessorWrapperPrograms : public ProcessorWrapperState, private juce::AudioProcessorListener
+{
+protected:
+    ProcessorWrapperPrograms()
+    {
+        saveUserPreset ("Crisp", 30.0f);
+        saveUserPreset ("Firm", 40.0f);
+        processor = std::make_shared<ManagedTestProcessor>(); // the plug-in loaded again: Reset, Crisp, Firm
+        makeWrapper (processor);
+        wrapper->addListener (this);
+        saveUserPreset ("Broad", 20.0f);
+        processor->buildPresetTree(); // as the preset menu does when it opens
+    }
+
+    ~ProcessorWrapperPrograms() override { wrapper->removeListener (this); }
+
+    void saveUserPreset (const juce::String& name, float attackTime)
+    {
+        processor->setParameterValue (TestProcessor::attackTimeIndex, attackTime, nullptr, false);
+        ASSERT_TRUE (processor->savePresetFile (processor->getUserPresetFile (name)));
+    }
+
+    float attackTime() const { return processor->getParameterValue (TestProcessor::attackTimeIndex); }
+
+    int programAnnouncements = 0;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        programAnnouncements += details.programChanged ? 1 : 0;
+    }
+};
+
+TEST_F (ProcessorWrapperPrograms, HostProgramsKeepTheirPresetsAfterTheMenuFindsAnEarlierOne)
+{
+    ASSERT_EQ (processor->getNumPresets(), 4);
+    EXPECT_EQ (wrapper->getNumPrograms(), 3);
+
+    struct Program
+    {
+        int index;
+        juce::String name;
+        float attackTime;
+    };
+    for (const auto& program : { Program { 1, "Crisp", 30.0f }, Program { 2, "Firm", 40.0f } })
+    {
+        wrapper->setCurrentProgram (program.index);
+        EXPECT_FLOAT_EQ (attackTime(), program.attackTime) << program.name;
+        EXPECT_EQ (processor->getCurrentPresetName(), program.name);
+        EXPECT_EQ (wrapper->getCurrentProgram(), program.index);
+        EXPECT_EQ (wrapper->getProgramName (program.index), program.name);
+    }
+    EXPECT_EQ (programAnnouncements, 0);
+
+    // The menu's choice moves the host to that preset's program; a preset the host's list lacks leaves it there.
+    processor->setCurrentPreset (2); // Crisp
+    EXPECT_EQ (wrapper->getCurrentProgram(), 1);
+    EXPECT_EQ (programAnnouncements, 1);
+    processor->setCurrentPreset (1); // Broad
+    EXPECT_FLOAT_EQ (attackTime(), 20.0f);
+    EXPECT_EQ (wrapper->getCurrentProgram(), 1);
+    EXPECT_EQ (wrapper->getProgramName (wrapper->getCurrentProgram()), "Crisp");
+    EXPECT_EQ (programAnnouncements, 1);
+}
+
+TEST_F (ProcessorWrapperPrograms, RenamesReachThePresetsEntryAndAProgramWhosePresetIsGoneLoadsNothing)
+{
+    wrapper->setCurrentProgram (1);
+    wrapper->changeProgramName (1, "Crisp (old)");
+    EXPECT_EQ (wrapper->getProgramName (1), "Crisp (old)");
+    EXPECT_EQ (processor->getPresetName (2), "Crisp (old)");
+    EXPECT_EQ (processor->getPresetName (1), "Broad");
+    EXPECT_EQ (processor->getCurrentPresetName(), "Crisp (old)");
+
+    ASSERT_TRUE (processor->getUserPresetFile ("Firm").deleteFile());
+    processor->buildPresetTree();
+    processor->setCurrentPreset (1); // Broad
+    wrapper->setCurrentProgram (2);  // Firm, deleted
+    EXPECT_FLOAT_EQ (attackTime(), 20.0f);
+    EXPECT_EQ (processor->getCurrentPresetName(), "Broad");
+}
 } // namespace
