@@ -16,12 +16,27 @@ function(vexo_replace_once variable original replacement)
     set(${variable} "${result}" PARENT_SCOPE)
 endfunction()
 
-# vexo_read_wrapper(<variable> <wrapper>): the text of JUCE's <wrapper> (a path relative to juce_audio_plugin_client)
-# with LF line ends (Debian ships CRLF; the patches match LF), its relative includes of the client's utility headers
-# turned into includes through the module path, since the copy lives outside the module folder.
-function(vexo_read_wrapper variable wrapper)
-    file(READ ${JUCE_MODULES_DIR}/juce_audio_plugin_client/${wrapper} text)
+# vexo_read_juce_source(<variable> <source>): the text of JUCE's <source> (a path relative to the modules folder) with
+# LF line ends (Debian ships CRLF; the patches match LF). A change of the source configures again.
+function(vexo_read_juce_source variable source)
+    file(READ ${JUCE_MODULES_DIR}/${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${JUCE_MODULES_DIR}/${source})
+    set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+# vexo_write_copy(<file> <text>): writes a patched copy, through configure_file so that an unchanged copy keeps its
+# time stamp and nothing rebuilds.
+function(vexo_write_copy file text)
+    file(WRITE ${file}.in "${text}")
+    configure_file(${file}.in ${file} COPYONLY)
+endfunction()
+
+# vexo_read_wrapper(<variable> <wrapper>): the text of JUCE's <wrapper> (a path relative to juce_audio_plugin_client)
+# as vexo_read_juce_source reads it, its relative includes of the client's utility headers turned into includes
+# through the module path, since the copy lives outside the module folder.
+function(vexo_read_wrapper variable wrapper)
+    vexo_read_juce_source(text juce_audio_plugin_client/${wrapper})
     foreach(header juce_CheckSettingMacros juce_IncludeSystemHeaders juce_IncludeModuleHeaders juce_WindowsHooks
                    juce_LinuxMessageThread)
         vexo_replace_once(text "#include \"../utility/${header}.h\""
@@ -36,11 +51,8 @@ endfunction()
 function(vexo_use_patched_wrapper interface_target unit wrapper patched_text copy_dir)
     set(client_dir ${JUCE_MODULES_DIR}/juce_audio_plugin_client)
 
-    # Written through configure_file so that an unchanged copy keeps its time stamp and nothing rebuilds.
-    file(WRITE ${copy_dir}/${wrapper}.in "${patched_text}")
-    configure_file(${copy_dir}/${wrapper}.in ${copy_dir}/${wrapper} COPYONLY)
+    vexo_write_copy(${copy_dir}/${wrapper} "${patched_text}")
     configure_file(${client_dir}/${unit} ${copy_dir}/${unit} COPYONLY)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${client_dir}/${wrapper})
 
     get_target_property(sources ${interface_target} INTERFACE_SOURCES)
     list(FIND sources ${client_dir}/${unit} unit_index)

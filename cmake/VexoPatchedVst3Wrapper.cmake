@@ -14,8 +14,7 @@ vexo_read_wrapper(vexo_wrapper VST3/juce_VST3_Wrapper.cpp)
 # The channel mapping of each bus was copied by value in every process call (an allocation and a free on the
 # audio thread): the wrapper includes a copy of the shared VST3 header that takes it by reference. Nothing else in
 # the module includes that header, so the copy is the only definition there.
-file(READ ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h vexo_vst3_common)
-string(REPLACE "\r\n" "\n" vexo_vst3_common "${vexo_vst3_common}")
+vexo_read_juce_source(vexo_vst3_common juce_audio_processors/format_types/juce_VST3Common.h)
 vexo_replace_once(vexo_vst3_common "            const auto mapping = map[busIndex];\n"
                                    "            const auto& mapping = map[busIndex];\n")
 
@@ -61,10 +60,7 @@ vexo_replace_once(vexo_vst3_common [=[
                     if (auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j])
                         FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
 ]=])
-file(WRITE ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in "${vexo_vst3_common}")
-configure_file(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h.in ${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h COPYONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h)
+vexo_write_copy(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h "${vexo_vst3_common}")
 
 vexo_replace_once(vexo_wrapper "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n" [=[
 #include "../juce_VST3Common.h"
