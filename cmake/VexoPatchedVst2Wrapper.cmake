@@ -3,7 +3,9 @@
 # host's audio thread), twice the announced block size long, and filled with the whole block, so that a host sending
 # more samples than it announced writes past its end. The VST2 module therefore compiles a copy of the wrapper, made
 # here, that makes those channels when the host resumes the plug-in and processes a longer block in pieces of the
-# announced size before anything is copied. Each replaced text must be found exactly once (vexo_replace_once).
+# prepared size before anything is copied. The copy also meets what a host should not send, but may, without a
+# crash: no announced block size, a double-precision call, null channel lists and channels, and null result
+# pointers. Each replaced text must be found exactly once (vexo_replace_once).
 
 set(VEXO_VST2_WRAPPER_DIR ${CMAKE_CURRENT_BINARY_DIR}/patched-vst2-wrapper)
 
@@ -14,6 +16,7 @@ vexo_read_wrapper(vexo_vst2_wrapper VST/juce_VST_Wrapper.cpp)
 vexo_replace_once(vexo_vst2_wrapper "#include <juce_audio_processors/format_types/juce_VSTCommon.h>\n" [=[
 #include <juce_audio_processors/format_types/juce_VSTCommon.h>
 #include "engine/audio/BaseAudioProcessor.h"
+#include "engine/host/ProcessorWrapper.h"
 ]=])
 
 # The scratch channels belong to a buffer made in resume(); the list of channels in use only points into it.
@@ -36,17 +39,29 @@ vexo_replace_once(vexo_vst2_wrapper [=[
             tempChannels.clear();
         }
 
-        /** Made while the host resumes the plug-in, for the block size it announced then (at most the longest block
-            the processor prepares for): a channel for each output the host shares or leaves out, and the channel
-            lists of the pieces a longer block is processed in. */
+        /** Made while the host resumes the plug-in, for the block size the processor prepares for when the host
+            announced blockSize (the default for none, at most the longest block): a channel for each output the
+            host shares or leaves out, and the channel lists of the pieces a longer block is processed in. Storage
+            that cannot be had leaves preparedBlockSize 0, and the blocks silent. */
         void prepare (int numInputs, int numOutputs, int32 blockSize)
         {
-            preparedBlockSize = jlimit ((int32) 1, (int32) vexo::audio::BaseAudioProcessor::largestBlockSize, blockSize);
-            scratch.setSize (jmax (1, numOutputs), (int) preparedBlockSize);
-            pieceInputs.calloc ((size_t) jmax (1, numInputs));
-            pieceOutputs.calloc ((size_t) jmax (1, numOutputs));
-            numPieceInputs = numInputs;
-            numPieceOutputs = numOutputs;
+            preparedBlockSize = 0;
+
+            try
+            {
+                const auto size = (int32) vexo::audio::BaseAudioProcessor::blockSizeToPrepare ((int) blockSize);
+                scratch.setSize (jmax (1, numOutputs), (int) size);
+                pieceInputs.calloc ((size_t) jmax (1, numInputs));
+                pieceOutputs.calloc ((size_t) jmax (1, numOutputs));
+                numPieceInputs = numInputs;
+                numPieceOutputs = numOutputs;
+
+                if (pieceInputs != nullptr && pieceOutputs != nullptr)
+                    preparedBlockSize = size;
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
         }
 
         HeapBlock<FloatType*> channels;
@@ -75,9 +90,19 @@ vexo_replace_once(vexo_vst2_wrapper [=[
         if (firstProcessCallback && ! isProcessing)
             resume();
 
+        if (outputs == nullptr || numSamples <= 0)
+            return;
+
         const auto pieceLength = tmpBuffers.preparedBlockSize;
 
-        if (pieceLength <= 0 || numSamples <= pieceLength || inputs == nullptr || outputs == nullptr)
+        // No input list, or no storage for the block: what can be cleared is, and nothing is processed.
+        if (inputs == nullptr || pieceLength <= 0)
+        {
+            clearOutputs (outputs, numSamples);
+            return;
+        }
+
+        if (numSamples <= pieceLength)
         {
             processPiece (inputs, outputs, numSamples, tmpBuffers);
             return;
@@ -99,6 +124,14 @@ vexo_replace_once(vexo_vst2_wrapper [=[
             processPiece (tmpBuffers.pieceInputs.get(), tmpBuffers.pieceOutputs.get(),
                           jmin (pieceLength, numSamples - start), tmpBuffers);
         }
+    }
+
+    template <typename FloatType>
+    void clearOutputs (FloatType** outputs, int32 numSamples)
+    {
+        for (int i = 0; i < processor->getTotalNumOutputChannels(); ++i)
+            if (outputs[i] != nullptr)
+                FloatVectorOperations::clear (outputs[i], numSamples);
     }
 
     template <typename FloatType>
@@ -135,6 +168,104 @@ vexo_replace_once(vexo_vst2_wrapper [=[
 
             if (processor->supportsDoublePrecisionProcessing())
                 doubleTempBuffers.prepare (numIns, numOuts, blockSize);
+]=])
+
+# A null input channel reads as silence (a null output already gets a scratch channel).
+vexo_replace_once(vexo_vst2_wrapper [=[
+                    if (i < numIn)
+                    {
+                        if (chan != inputs[i])
+                            memcpy (chan, inputs[i], (size_t) numSamples * sizeof (FloatType));
+                    }
+]=] [=[
+                    if (i < numIn && inputs[i] != nullptr)
+                    {
+                        if (chan != inputs[i])
+                            memcpy (chan, inputs[i], (size_t) numSamples * sizeof (FloatType));
+                    }
+]=])
+
+# The processor prepares for the size the scratch channels are made for, and the host is given the latency the
+# adapter decided on while preparing, which another thread may still be telling the framework.
+vexo_replace_once(vexo_vst2_wrapper [=[
+            auto currentBlockSize = blockSize;
+]=] [=[
+            auto currentBlockSize = (int32) vexo::audio::BaseAudioProcessor::blockSizeToPrepare ((int) blockSize);
+]=])
+vexo_replace_once(vexo_vst2_wrapper [=[
+            midiEvents.clear();
+
+            vstEffect.initialDelay = processor->getLatencySamples();
+]=] [=[
+            midiEvents.clear();
+
+            if (auto* adapter = dynamic_cast<vexo::ProcessorWrapper*> (processor.get()))
+                vstEffect.initialDelay = adapter->getLatencyForHost();
+            else
+                vstEffect.initialDelay = processor->getLatencySamples();
+]=])
+
+# The module does not claim double precision, so its double buffers are never prepared: a host that calls anyway
+# gets its outputs cleared.
+vexo_replace_once(vexo_vst2_wrapper [=[
+    void processDoubleReplacing (double** inputs, double** outputs, int32 sampleFrames)
+    {
+        jassert (processor->isUsingDoublePrecision());
+        internalProcessReplacing (inputs, outputs, sampleFrames, doubleTempBuffers);
+    }
+]=] [=[
+    void processDoubleReplacing (double** inputs, double** outputs, int32 sampleFrames)
+    {
+        if (! processor->supportsDoublePrecisionProcessing())
+        {
+            if (outputs != nullptr && sampleFrames > 0)
+                clearOutputs (outputs, sampleFrames);
+
+            return;
+        }
+
+        internalProcessReplacing (inputs, outputs, sampleFrames, doubleTempBuffers);
+    }
+]=])
+
+# Calls that write their answer through the host's pointer, or read a text from it, answer 0 to a null one.
+vexo_replace_once(vexo_vst2_wrapper [=[
+    pointer_sized_int dispatcher (int32 opCode, VstOpCodeArguments args)
+    {
+        if (hasShutdown)
+            return 0;
+]=] [=[
+    static bool lacksPointerItNeeds (int32 opCode, const VstOpCodeArguments& args) noexcept
+    {
+        switch (opCode)
+        {
+            case Vst2::effSetProgramName:
+            case Vst2::effGetProgramName:
+            case Vst2::effGetParamLabel:
+            case Vst2::effGetParamDisplay:
+            case Vst2::effGetParamName:
+            case Vst2::effEditGetRect:
+            case Vst2::effGetChunk:
+            case Vst2::effString2Parameter:
+            case Vst2::effGetProgramNameIndexed:
+            case Vst2::effGetInputProperties:
+            case Vst2::effGetOutputProperties:
+            case Vst2::effGetEffectName:
+            case Vst2::effGetProductString:
+            case Vst2::effGetVendorString:
+            case Vst2::effCanDo:
+                return args.ptr == nullptr;
+            case Vst2::effGetSpeakerArrangement:
+                return args.ptr == nullptr || args.value == 0;
+            default:
+                return false;
+        }
+    }
+
+    pointer_sized_int dispatcher (int32 opCode, VstOpCodeArguments args)
+    {
+        if (hasShutdown || lacksPointerItNeeds (opCode, args))
+            return 0;
 ]=])
 
 vexo_use_patched_wrapper(juce_audio_plugin_client_VST juce_audio_plugin_client_VST2.cpp VST/juce_VST_Wrapper.cpp

@@ -20,7 +20,8 @@ vexo_replace_once(vexo_vst3_common "            const auto mapping = map[busInde
 
 # A host may keep a bus wider than the layout it asked for and prepared: Ardour passes both channels of its bus to a
 # plug-in on a mono track. JUCE then outputs silence; here the layout's channels are processed and the host's further
-# output channels cleared. A bus narrower than the layout is still refused (silence).
+# output channels cleared, but for one on the buffer of a layout channel. A bus narrower than the layout is still
+# refused (silence).
 vexo_replace_once(vexo_vst3_common [=[
         auto** busPtr = getAudioBusPointer (detail::Tag<FloatType>{}, *it);
         const auto anyChannelIsNull = std::any_of (busPtr, busPtr + it->numChannels, [] (auto* ptr) { return ptr == nullptr; });
@@ -56,8 +57,13 @@ vexo_replace_once(vexo_vst3_common [=[
                     }
                 }
 
+                // A further channel on the buffer of one of the layout's carries that channel's output.
+                auto** hostChannels = getAudioBusPointer (detail::Tag<FloatType>{}, bus);
+                auto** usedEnd = hostChannels + mapping.size();
+
                 for (auto j = (int) mapping.size(); j < (int) bus.numChannels; ++j)
-                    if (auto* hostChannel = getAudioBusPointer (detail::Tag<FloatType>{}, bus)[j])
+                    if (auto* hostChannel = hostChannels[j];
+                        hostChannel != nullptr && std::find (hostChannels, usedEnd, hostChannel) == usedEnd)
                         FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
 ]=])
 vexo_write_copy(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h "${vexo_vst3_common}")
@@ -74,13 +80,62 @@ vexo_replace_once(vexo_wrapper [=[
         return (Steinberg::uint32) jmax (0, getPluginInstance().getLatencySamples());
 ]=] [=[
         if (auto* adapter = dynamic_cast<vexo::ProcessorWrapper*> (&getPluginInstance()))
-            return (Steinberg::uint32) jmax (0, adapter->getLatencyToldToHost());
+            return (Steinberg::uint32) jmax (0, adapter->getLatencyForHost());
 
         return (Steinberg::uint32) jmax (0, getPluginInstance().getLatencySamples());
 ]=])
 
+# A host may announce any block size in setupProcessing, and JUCE makes its scratch buffers for it as it comes: none
+# (0) gives buffers that every block overruns, an absurd one an allocation that escapes the host's call. The wrapper
+# prepares for the size the processor prepares for (the default for none, at most the longest block), and storage
+# that cannot be had leaves the blocks silent until the host prepares again.
+vexo_replace_once(vexo_wrapper [=[
+    void preparePlugin (double sampleRate, int bufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        auto& p = getPluginInstance();
+
+        p.setRateAndBufferSizeDetails (sampleRate, bufferSize);
+
+        if (callPrepareToPlay == CallPrepareToPlay::yes)
+            p.prepareToPlay (sampleRate, bufferSize);
+
+        midiBuffer.ensureSize (2048);
+        midiBuffer.clear();
+
+        bufferMapper.updateFromProcessor (p);
+        bufferMapper.prepare (bufferSize);
+    }
+]=] [=[
+    void preparePlugin (double sampleRate, int announcedBufferSize, CallPrepareToPlay callPrepareToPlay)
+    {
+        const auto bufferSize = vexo::audio::BaseAudioProcessor::blockSizeToPrepare (announcedBufferSize);
+        preparedBlockSize = 0;
+
+        try
+        {
+            auto& p = getPluginInstance();
+
+            p.setRateAndBufferSizeDetails (sampleRate, bufferSize);
+
+            if (callPrepareToPlay == CallPrepareToPlay::yes)
+                p.prepareToPlay (sampleRate, bufferSize);
+
+            midiBuffer.ensureSize (2048);
+            midiBuffer.clear();
+
+            bufferMapper.updateFromProcessor (p);
+            bufferMapper.prepare (bufferSize);
+            preparedBlockSize = bufferSize;
+        }
+        catch (const std::exception& error)
+        {
+            std::cerr << error.what();
+        }
+    }
+]=])
+
 # A host may send more samples than it announced in setupProcessing, for which the wrapper's scratch buffers were
-# made; JUCE then writes past them. Such a block is processed in pieces of the announced size. The host's counts are
+# made; JUCE then writes past them. Such a block is processed in pieces of the prepared size. The host's counts are
 # checked first, each on its own so that absurd ones cannot add up past the limits: every count is walked through
 # the host's lists, and the pieces' lists are sized by the limits.
 vexo_replace_once(vexo_wrapper [=[
@@ -91,19 +146,22 @@ vexo_replace_once(vexo_wrapper [=[
 ]=] [=[
     static constexpr int maximumBuses = 16, maximumChannels = 256;
 
+    /** The block size the scratch buffers were made for; 0 while preparing or after it failed. */
+    std::atomic<int> preparedBlockSize { 0 };
+
     template <typename FloatType>
     void processAudio (Vst::ProcessData& data)
     {
-        if (! hasWorkableCounts (data))
+        const auto pieceLength = (Steinberg::int32) preparedBlockSize.load();
+
+        if (pieceLength <= 0 || ! hasWorkableCounts (data))
         {
             clearOutputsWithinLimits<FloatType> (data);
             return;
         }
 
-        const auto announced = (Steinberg::int32) processSetup.maxSamplesPerBlock;
-
-        if (announced > 0 && data.numSamples > announced)
-            processAudioInPieces<FloatType> (data, announced);
+        if (data.numSamples > pieceLength)
+            processAudioInPieces<FloatType> (data, pieceLength);
         else
             processAudioPiece<FloatType> (data);
     }
@@ -135,7 +193,7 @@ vexo_replace_once(vexo_wrapper [=[
     template <typename FloatType>
     static void clearOutputsWithinLimits (Vst::ProcessData& data)
     {
-        if (data.outputs == nullptr || data.numSamples <= 0 || data.numOutputs > maximumBuses)
+        if (data.outputs == nullptr || data.numSamples <= 0 || data.numOutputs < 0 || data.numOutputs > maximumBuses)
             return;
 
         for (int bus = 0; bus < data.numOutputs; ++bus)

@@ -21,6 +21,11 @@ void BaseAudioProcessor::Listener::parameterGestureBegan (int) {}
 void BaseAudioProcessor::Listener::parameterGestureEnded (int) {}
 void BaseAudioProcessor::Listener::stateRestored() {}
 void BaseAudioProcessor::Listener::channelLayoutsChanged (const ChannelLayout&, const ChannelLayout&) {}
+
+bool BaseAudioProcessor::isUsableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate <= highestSampleRate;
+}
 void BaseAudioProcessor::Listener::parameterInfoChanged (int) {}
 
 BaseAudioProcessor::BaseAudioProcessor() = default;

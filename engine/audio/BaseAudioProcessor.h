@@ -178,6 +178,23 @@ public:
         block in pieces of this size, so that no block-size product overflows and no storage grows without bound. */
     static constexpr int largestBlockSize = 1 << 16;
 
+    /** What a host that announces no block size (0 or below) is prepared for, as if it had announced this. */
+    static constexpr int defaultBlockSize = 1024;
+
+    /** The highest sample rate a processor is prepared for: twice the fastest audio interface's 768 kHz. The storage
+        of look-ahead and filters grows with the rate, so a host that sets an absurd one gets silence instead. */
+    static constexpr double highestSampleRate = 1536000.0;
+
+    /** The block size to make room for when a host announces this one: the default for none, at most the largest. */
+    static constexpr int blockSizeToPrepare (int announcedBlockSize) noexcept
+    {
+        return announcedBlockSize <= 0 ? defaultBlockSize
+                                       : (announcedBlockSize < largestBlockSize ? announcedBlockSize : largestBlockSize);
+    }
+
+    /** A rate a processor can be prepared for: finite, above 0 and at most highestSampleRate. */
+    static bool isUsableSampleRate (double sampleRate) noexcept;
+
 protected:
     /** Calls callback (Listener&) for every listener in registration order. */
     template <typename Callback>

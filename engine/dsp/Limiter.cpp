@@ -144,7 +144,7 @@ void Limiter::reset()
 
 int Limiter::hostBlockSize() const noexcept
 {
-    return maximumBlockSize > 0 ? std::min (static_cast<int> (maximumBlockSize), largestBlockSize) : fallbackMaximumBlockSize;
+    return blockSizeToPrepare (static_cast<int> (maximumBlockSize));
 }
 
 int Limiter::longestOperatingBlock (int factor) const noexcept

@@ -133,8 +133,6 @@ protected:
 private:
     /** The largest factor "Oversampling" offers; prepare sizes everything for it. */
     static constexpr int maximumFactor = 4;
-    /** The block size storage is made for when the host announced none. */
-    static constexpr int fallbackMaximumBlockSize = 1024;
 
     void updateOversampling();
     void updateLookAhead();
@@ -142,7 +140,7 @@ private:
     /** A look-ahead of that many milliseconds in samples at the input rate (at least 3). */
     int lookAheadSamplesAtInputRate (float milliseconds) const noexcept;
 
-    /** The announced maximum block size (at most largestBlockSize), or the fallback. */
+    /** The announced maximum block size (at most largestBlockSize), or the default when none was announced. */
     int hostBlockSize() const noexcept;
     /** The most samples a host block becomes at the given factor. */
     int longestOperatingBlock (int factor) const noexcept;

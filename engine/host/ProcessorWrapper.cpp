@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace vexo
 {
@@ -206,9 +207,28 @@ juce::pointer_sized_int ProcessorWrapper::handleVstManufacturerSpecific (juce::i
 //==============================================================================
 void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // An absurd announcement is met with storage for the longest block a processor prepares for; longer blocks are
-    // processed in pieces of that.
-    const int sizeToPrepare = std::min (maximumExpectedSamplesPerBlock, audio::BaseAudioProcessor::largestBlockSize);
+    // A host may set any rate: one no interface runs at leaves the processor as it was, nothing allocated, and the
+    // blocks silent. Storage that cannot be had must not escape into the host's call either.
+    preparedToProcess = false;
+    if (! audio::BaseAudioProcessor::isUsableSampleRate (sampleRate))
+        return;
+
+    try
+    {
+        prepareForRate (sampleRate, maximumExpectedSamplesPerBlock);
+        preparedToProcess = true;
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << error.what();
+    }
+}
+
+void ProcessorWrapper::prepareForRate (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // An absurd announcement is met with storage for the longest block a processor prepares for, longer blocks being
+    // processed in pieces of that; none at all as a host that never announced one.
+    const int sizeToPrepare = audio::BaseAudioProcessor::blockSizeToPrepare (maximumExpectedSamplesPerBlock);
     processor->setMaximumBlockSize (sizeToPrepare);
     preparedBlockSize = sizeToPrepare;
 
@@ -238,7 +258,7 @@ void ProcessorWrapper::prepareToPlay (double sampleRate, int maximumExpectedSamp
     latencyQueues.resize (static_cast<size_t> (getBusCount (false)));
     inputSignals.resize (static_cast<size_t> (getBusCount (true)));
     outputSignals.reserve (static_cast<size_t> (getBusCount (false)));
-    reserveForBlocksOf (juce::jmax (1, sizeToPrepare));
+    reserveForBlocksOf (sizeToPrepare);
     if (filterLatency > 0)
         primeLatencyQueues();
 }
@@ -282,26 +302,48 @@ void ProcessorWrapper::reportLatency (int newTotalLatency, bool whileProcessing)
         return;
     }
 
-    const juce::ScopedLock handOver (latencyHandOverLock);
-    latencyToReport = -1;
     handLatencyOver (newTotalLatency);
 }
 
 void ProcessorWrapper::timerCallback()
 {
-    // Taking the pending latency and telling it are one step: a prepare on another thread in between would tell the
-    // host its newer latency first and then be overwritten by this older one.
-    const juce::ScopedLock handOver (latencyHandOverLock);
-    const int latency = latencyToReport.exchange (-1);
-    if (latency >= 0)
-        handLatencyOver (latency);
+    handLatencyOver (-1);
 }
 
 void ProcessorWrapper::handLatencyOver (int latency)
 {
-    // The copy first: the framework tells the host, which may ask at once.
-    latencyToldToHost = latency;
-    setLatencySamples (latency);
+    {
+        const juce::ScopedLock decide (latencyHandOverLock);
+        // Taken under the lock that preparing decides under: a block's latency is older than a preparation's, which
+        // drops it, so the host never ends with the older one.
+        const int foundWhileProcessing = latencyToReport.exchange (-1);
+        const int newest = latency >= 0 ? latency : foundWhileProcessing;
+        if (newest < 0)
+            return;
+
+        // The copy first: the framework tells the host, which may ask at once.
+        latencyToTell = newest;
+        latencyForHost = newest;
+        if (tellingHost)
+            return;
+        tellingHost = true;
+    }
+
+    // One thread at a time tells, and tells again while a newer latency arrived meanwhile.
+    for (;;)
+    {
+        int toTell = -1;
+        {
+            const juce::ScopedLock decide (latencyHandOverLock);
+            toTell = std::exchange (latencyToTell, -1);
+            if (toTell < 0)
+            {
+                tellingHost = false;
+                return;
+            }
+        }
+        setLatencySamples (toTell);
+    }
 }
 
 int ProcessorWrapper::getMainOutputChannelCount() const
@@ -356,6 +398,12 @@ void ProcessorWrapper::processBlockUnguarded (juce::AudioBuffer<float>& buffer, 
     const int numSamples = buffer.getNumSamples();
     if (numSamples < 1)
         return;
+
+    if (! preparedToProcess)
+    {
+        buffer.clear();
+        return;
+    }
 
     const int numInputBuses = getBusCount (true);
     const int mainInputChannels = numInputBuses > 0 ? getChannelCountOfBus (true, 0) : 0;

@@ -32,8 +32,9 @@ struct SettingsKey;
 
     The latency queues and fields are touched by prepareToPlay, reset and the processing callback, which
     the host never runs at the same time. A latency change that a block finds is handed to the host by a
-    timer on the message thread, so the audio thread posts no message; that timer and preparing, which may
-    run on two threads, hand a latency over under one lock that the audio thread does not take.
+    timer on the message thread, so the audio thread posts no message. That timer and preparing, which may
+    run on two threads, decide which latency the host gets under a lock that neither holds while the host is
+    told: a host may wait there for a thread of its own that is preparing.
 */
 class ProcessorWrapper : public juce::AudioProcessor,
                          public audio::BaseAudioProcessor::Listener,
@@ -56,9 +57,10 @@ public:
     int getMajorVersion() const noexcept { return majorVersion; }
     int getTotalLatency() const noexcept { return totalLatency; }
 
-    /** The latency last handed to the framework, readable on any thread: a host asks for it on a thread of its own,
-        while this adapter tells a new one on the message thread, which for a module on Linux is the module's own. */
-    int getLatencyToldToHost() const noexcept { return latencyToldToHost.load(); }
+    /** The newest latency handed, or being handed, to the host; readable on any thread: a host asks for it on a
+        thread of its own, while this adapter tells a new one on the message thread, which for a module on Linux is
+        the module's own, or on the thread that prepares. */
+    int getLatencyForHost() const noexcept { return latencyForHost.load(); }
 
     /** The host parameter of a processor parameter index, or null for an index without one. */
     ParameterWrapper* getParameterWrapper (int parameterIndex) const;
@@ -137,6 +139,9 @@ public:
     void saveProcessorSettings();
 
 private:
+    /** Prepares the processor, the queues and the working signals for a usable rate; may throw when storage cannot
+        be had. */
+    void prepareForRate (double sampleRate, int maximumExpectedSamplesPerBlock);
     void processBlockInternal (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processBlockUnguarded (juce::AudioBuffer<float>& buffer, bool bypassed);
     /** Reports a latency the processor's settings changed and, when its filter latency changed, resets it and primes
@@ -153,7 +158,8 @@ private:
         there, since the framework's notification allocates. */
     void reportLatency (int newTotalLatency, bool whileProcessing);
     void timerCallback() override;
-    /** Tells the framework (and so the host) a latency; with latencyHandOverLock held. */
+    /** Makes latency (or, for -1, one the audio thread found) the one the host ends with and tells the framework,
+        and so the host, unless another thread is telling now: that one then tells it after its own. */
     void handLatencyOver (int latency);
     int getMainOutputChannelCount() const;
     /** The manager's entry of the host's program: -1 outside the host's list or when its preset is gone. */
@@ -177,10 +183,15 @@ private:
     std::int32_t totalLatency = 0;
     /** A latency the audio thread found and the timer has not told the host yet; -1 for none. */
     std::atomic<int> latencyToReport { -1 };
-    /** Held while a latency is handed to the framework, by preparing and by the timer, which may run on two threads;
-        never by the audio thread of a real-time host. */
+    /** Guards the two fields below: taken by preparing and by the timer, which may run on two threads, never while
+        the framework or the host is called, and never by the audio thread of a real-time host. */
     juce::CriticalSection latencyHandOverLock;
-    std::atomic<int> latencyToldToHost { 0 };
+    int latencyToTell = -1;  ///< decided, not told yet; -1 for none
+    bool tellingHost = false; ///< a thread is telling the framework; it tells latencyToTell before it stops
+    std::atomic<int> latencyForHost { 0 };
+    /** False after preparing was refused (a rate no processor is prepared for, or storage that could not be had):
+        blocks are silent until the host prepares again. */
+    bool preparedToProcess = true;
     static constexpr int latencyReportIntervalMs = 20;
     // The program the host last heard of, and whether the host is selecting one now (message thread).
     int programKnownToHost = 0;
