@@ -17,6 +17,7 @@ namespace vexo::harness
 {
 struct DirectProcessCall::Vst3Call
 {
+    Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     Steinberg::Vst::AudioBusBuffers input {}, output {};
     Steinberg::Vst::ProcessData data {};
@@ -54,6 +55,7 @@ DirectProcessCall::DirectProcessCall (HostedPlugin& plugin)
         || handles.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, &processor) != Steinberg::kResultOk)
         throw std::runtime_error ("the plug-in is neither a VST2 effect nor a VST3 component with an audio processor");
     vst3->processor = static_cast<Steinberg::Vst::IAudioProcessor*> (processor);
+    vst3->component = handles.component;
 
     auto& data = vst3->data;
     data.processMode = Steinberg::Vst::kRealtime;
@@ -94,5 +96,48 @@ void DirectProcessCall::process (float* const* inputs, float* const* outputs, in
     vst3->output.channelBuffers32 = const_cast<float**> (outputs);
     vst3->data.numSamples = numSamples;
     vst3->processor->process (vst3->data);
+}
+
+void DirectProcessCall::setUp (double sampleRate, int announcedBlockSize)
+{
+    if (vst2Effect != nullptr)
+    {
+        dispatch (Vst2::effStopProcess, 0, 0, nullptr, 0.0f);
+        dispatch (Vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+        dispatch (Vst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+        dispatch (Vst2::effSetBlockSize, 0, announcedBlockSize, nullptr, 0.0f);
+        dispatch (Vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+        dispatch (Vst2::effStartProcess, 0, 0, nullptr, 0.0f);
+        return;
+    }
+
+    vst3->processor->setProcessing (false);
+    vst3->component->setActive (false);
+    Steinberg::Vst::ProcessSetup setup {};
+    setup.processMode = Steinberg::Vst::kRealtime;
+    setup.symbolicSampleSize = Steinberg::Vst::kSample32;
+    setup.maxSamplesPerBlock = announcedBlockSize;
+    setup.sampleRate = sampleRate;
+    vst3->processor->setupProcessing (setup);
+    vst3->component->setActive (true);
+    vst3->processor->setProcessing (true);
+}
+
+std::intptr_t DirectProcessCall::dispatch (int opCode, int index, std::intptr_t value, void* pointer, float option)
+{
+    if (vst2Effect == nullptr)
+        throw std::logic_error ("only a VST2 effect has a dispatcher");
+
+    auto* effect = static_cast<Vst2::AEffect*> (vst2Effect);
+    return effect->dispatcher (effect, opCode, index, value, pointer, option);
+}
+
+void DirectProcessCall::processDouble (double* const* inputs, double* const* outputs, int numSamples)
+{
+    if (vst2Effect == nullptr)
+        throw std::logic_error ("only a VST2 effect has a double-precision process call here");
+
+    auto* effect = static_cast<Vst2::AEffect*> (vst2Effect);
+    effect->processDoubleReplacing (effect, const_cast<double**> (inputs), const_cast<double**> (outputs), numSamples);
 }
 } // namespace vexo::harness

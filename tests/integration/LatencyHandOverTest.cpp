@@ -1,0 +1,126 @@
+// A host may take a lock of its own when the plug-in tells it of a new latency (VST3 restartComponent, called on the
+// module's message thread), while another of its threads holds that lock and prepares the plug-in (setActive). The
+// module must hold no lock of its own while it tells the host, or the two wait for each other.
+
+#include "tests/integration/BuiltModules.h"
+#include "tests/integration/PlainVst3Host.h"
+#include "tools/harness/TestSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+/** Answers the plug-in's calls into the host; restartComponent runs the test's reaction on the caller's thread. */
+class ReactingComponentHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+    std::function<void (Steinberg::int32 flags)> onRestart;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
+        {
+            *object = this;
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if (onRestart)
+            onRestart (flags);
+        return Steinberg::kResultOk;
+    }
+};
+
+enum class Outcome
+{
+    notToldYet,
+    hostLockTaken,
+    hostLockTimedOut
+};
+
+void PrintTo (Outcome outcome, std::ostream* stream)
+{
+    *stream << (outcome == Outcome::notToldYet      ? "not told yet"
+                : outcome == Outcome::hostLockTaken ? "the host's lock taken"
+                                                    : "the host's lock not had within 5 s");
+}
+
+// The waits have time limits, so that the old fault shows as a failure instead of a hung test.
+TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLatencyGoesOn)
+{
+    ReactingComponentHandler handler;
+    vexo::test::PlainVst3Host host (vexo::test::builtModule ("VST3"), handler);
+    host.setUp (48000.0, 256);
+
+    std::timed_mutex hostLock;
+    std::atomic<bool> armed { false }, preparerHoldsTheLock { false }, preparerDone { false };
+    std::atomic<Outcome> outcome { Outcome::notToldYet };
+    std::thread preparer;
+
+    handler.onRestart = [&] (Steinberg::int32 flags) {
+        if ((flags & Steinberg::Vst::kLatencyChanged) == 0 || ! armed.exchange (false))
+            return;
+
+        // The host's other thread takes its lock and prepares the plug-in again while this call is being made.
+        preparer = std::thread ([&] {
+            const std::lock_guard<std::timed_mutex> hold (hostLock);
+            preparerHoldsTheLock = true;
+            host.setActive (false);
+            host.setActive (true);
+            preparerDone = true;
+        });
+        while (! preparerHoldsTheLock.load())
+            std::this_thread::yield();
+
+        if (hostLock.try_lock_for (5s))
+        {
+            hostLock.unlock();
+            outcome = Outcome::hostLockTaken;
+        }
+        else
+        {
+            outcome = Outcome::hostLockTimedOut;
+        }
+    };
+
+    // The latency preparing found reaches the host through the module's message thread too, but without the module's
+    // timer: let it through first. Then a block finds a longer look-ahead, which the timer tells the host.
+    std::this_thread::sleep_for (200ms);
+    armed = true;
+    ASSERT_TRUE (host.setParameter ("Look-ahead time", 0.9));
+    auto signal = vexo::harness::makeHotTestSignal (48000.0, 0.01, 0.0f);
+    juce::AudioBuffer<float> output (2, 256);
+    host.process (signal.getArrayOfWritePointers(), output.getArrayOfWritePointers(), 256);
+
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while ((outcome.load() == Outcome::notToldYet || ! preparerDone.load()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (5ms);
+
+    if (preparer.joinable())
+        preparer.join();
+    ASSERT_NE (outcome.load(), Outcome::notToldYet) << "the host was never told the new latency";
+    EXPECT_EQ (outcome.load(), Outcome::hostLockTaken)
+        << "the module held a lock while it told the host, and waited for the host's preparing thread";
+    EXPECT_TRUE (preparerDone.load());
+}
+} // namespace
