@@ -82,8 +82,6 @@ class AudioThreadHeapTest : public ::testing::TestWithParam<Format>
 protected:
     void SetUp() override
     {
-        if (! ScopedAllocationCounter::isAvailable())
-            GTEST_SKIP() << "heap calls are not counted in sanitizer builds";
         if (GetParam().editorOpen && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "the editor needs a display";
 
@@ -113,16 +111,34 @@ protected:
         vexo::harness::X11Display::countErrorsInsteadOfExiting();
     }
 
+    static void skipUnlessHeapCallsAreCounted()
+    {
+        if (! ScopedAllocationCounter::isAvailable())
+            GTEST_SKIP() << "heap calls are not counted in sanitizer builds";
+    }
+
     /** Prepares for the announced size, then plays at least half a second and 100 blocks on an audio thread of its
         own while this thread runs the message loop and calls whileWaiting between its turns; the heap calls of every
-        process call. */
+        process call. When asked, played gets what the output channels' buffers held after each call, one block after
+        the other (made here, before the audio thread starts). */
     template <typename WhileWaiting>
     long heapCallsWhilePlaying (const BlockSizes& sizes, double seconds, OutputChannels outputChannels,
-                                WhileWaiting&& whileWaiting)
+                                WhileWaiting&& whileWaiting, juce::AudioBuffer<float>* played = nullptr)
     {
         const int largest = *std::max_element (sizes.cycle.begin(), sizes.cycle.end());
         plugin->setBlockSize (sizes.announced > 0 ? sizes.announced : largest);
         plugin->prepare();
+
+        const auto enoughPlayed = [&] (int blocks, int samples) {
+            return blocks >= 100 && samples >= (int) (sampleRate * seconds);
+        };
+        if (played != nullptr)
+        {
+            int blocks = 0, samples = 0;
+            for (; ! enoughPlayed (blocks, samples); ++blocks)
+                samples += sizes.cycle[(size_t) blocks % sizes.cycle.size()];
+            played->setSize (plugin->getInstance().getMainBusNumOutputChannels(), samples);
+        }
 
         std::atomic<long> heapCalls { 0 };
         std::atomic<bool> done { false };
@@ -134,7 +150,7 @@ protected:
                 outputs[1] = outputChannels == OutputChannels::shared ? outputs[0] : nullptr;
             const int length = signal.getNumSamples();
             int position = 0;
-            for (int played = 0, index = 0; played < 100 || position < (int) (sampleRate * seconds); ++played)
+            for (int blocks = 0, index = 0; ! enoughPlayed (blocks, position); ++blocks)
             {
                 const int size = sizes.cycle[(size_t) index];
                 index = (index + 1) % (int) sizes.cycle.size();
@@ -147,9 +163,14 @@ protected:
                     position += count;
                 }
 
-                const ScopedAllocationCounter counter;
-                call.process (input.getArrayOfWritePointers(), outputs.data(), size);
-                heapCalls += counter.heapCalls();
+                {
+                    const ScopedAllocationCounter counter;
+                    call.process (input.getArrayOfWritePointers(), outputs.data(), size);
+                    heapCalls += counter.heapCalls();
+                }
+                if (played != nullptr)
+                    for (int channel = 0; channel < played->getNumChannels(); ++channel)
+                        played->copyFrom (channel, position - size, output, channel, 0, size);
             }
             done = true;
         });
@@ -164,9 +185,10 @@ protected:
         return heapCalls.load();
     }
 
-    long heapCallsWhilePlaying (const BlockSizes& sizes, OutputChannels outputChannels = OutputChannels::separate)
+    long heapCallsWhilePlaying (const BlockSizes& sizes, OutputChannels outputChannels = OutputChannels::separate,
+                                juce::AudioBuffer<float>* played = nullptr)
     {
-        return heapCallsWhilePlaying (sizes, 0.5, outputChannels, [] {});
+        return heapCallsWhilePlaying (sizes, 0.5, outputChannels, [] {}, played);
     }
 
     std::unique_ptr<HostedPlugin> plugin;
@@ -176,6 +198,7 @@ protected:
 
 TEST_P (AudioThreadHeapTest, ProcessingMakesNoHeapCallsAtAnyBlockSizeOrSetting)
 {
+    skipUnlessHeapCallsAreCounted();
     if (GetParam().editorOpen)
         openEditor();
 
@@ -195,6 +218,7 @@ TEST_P (AudioThreadHeapTest, ProcessingMakesNoHeapCallsAtAnyBlockSizeOrSetting)
 // look-ahead among them, changes again and again on another thread.
 TEST_P (AudioThreadHeapTest, AutomatingEveryParameterWhilePlayingShortBlocksMakesNoHeapCalls)
 {
+    skipUnlessHeapCallsAreCounted();
     if (GetParam().editorOpen)
         openEditor();
 
@@ -210,18 +234,40 @@ TEST_P (AudioThreadHeapTest, AutomatingEveryParameterWhilePlayingShortBlocksMake
 }
 
 // An output channel that the host shares with another or leaves out needs a buffer of the module's own; the block,
-// however much longer than announced, must not outgrow it.
-TEST_P (AudioThreadHeapTest, SharedOrMissingOutputChannelsMakeNoHeapCalls)
+// however much longer than announced, must not outgrow it, and what reaches the host's buffers is what separate
+// channels get: on a shared buffer the second channel's output, which is written last. A VST3 bus with a null channel
+// breaks the format's rules and is silent as a whole. In sanitizer builds the outputs are compared without counting
+// heap calls, so that an overrun shows there.
+TEST_P (AudioThreadHeapTest, SharedOrMissingOutputChannelsMakeNoHeapCallsAndTheSameOutput)
 {
     if (GetParam().editorOpen)
         openEditor();
 
     const BlockSizes announcedBlocks { "512", { 512 } };
-    for (const auto outputChannels : { OutputChannels::shared, OutputChannels::missing })
-        for (const auto* sizes : { &announcedBlocks, &longerThanAnnounced[0], &longerThanAnnounced[1] })
-            EXPECT_EQ (heapCallsWhilePlaying (*sizes, outputChannels), 0)
-                << (outputChannels == OutputChannels::shared ? "shared" : "missing") << " second output channel, blocks of "
-                << sizes->name;
+    for (const auto* sizes : { &announcedBlocks, &longerThanAnnounced[0], &longerThanAnnounced[1] })
+    {
+        juce::AudioBuffer<float> separate, played;
+        heapCallsWhilePlaying (*sizes, OutputChannels::separate, &separate);
+        ASSERT_EQ (separate.getNumChannels(), 2);
+        ASSERT_GT (separate.getMagnitude (1, 0, separate.getNumSamples()), 0.5f);
+
+        for (const auto outputChannels : { OutputChannels::shared, OutputChannels::missing })
+        {
+            SCOPED_TRACE (std::string (outputChannels == OutputChannels::shared ? "shared" : "missing")
+                          + " second output channel, blocks of " + sizes->name);
+            const auto heapCalls = heapCallsWhilePlaying (*sizes, outputChannels, &played);
+            if (ScopedAllocationCounter::isAvailable())
+            {
+                EXPECT_EQ (heapCalls, 0);
+            }
+
+            const bool silent = outputChannels == OutputChannels::missing && juce::String (GetParam().name) == "VST3";
+            const int expectedChannel = outputChannels == OutputChannels::shared ? 1 : 0;
+            ASSERT_EQ (played.getNumSamples(), separate.getNumSamples());
+            for (int i = 0; i < played.getNumSamples(); ++i)
+                ASSERT_EQ (played.getSample (0, i), silent ? 0.0f : separate.getSample (expectedChannel, i)) << "sample " << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, AudioThreadHeapTest,

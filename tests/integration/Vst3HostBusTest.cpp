@@ -38,10 +38,11 @@ protected:
     }
 
     /** Prepares afresh and plays the input's first channels in blocks of blockLength through a direct process call
-        whose buses bring busChannels channels each (the layout's own count when 0). The output holds busChannels
-        channels, set to `untouched` before the first call; heapCalls gets the process calls' heap calls. */
+        whose buses bring busChannels channels each (the layout's own count when 0), the further ones on the first
+        channel's buffers when asked. The output holds busChannels channels, set to `untouched` before the first
+        call; heapCalls gets the process calls' heap calls. */
     juce::AudioBuffer<float> play (const juce::AudioBuffer<float>& input, int busChannels, int blockLength,
-                                   long& heapCalls)
+                                   long& heapCalls, bool furtherChannelsOnTheFirstsBuffer = false)
     {
         plugin->prepare();
         DirectProcessCall call (*plugin);
@@ -61,6 +62,11 @@ protected:
                 inputs[channel] = const_cast<float*> (input.getReadPointer ((int) channel, start));
             for (size_t channel = 0; channel < outputs.size(); ++channel)
                 outputs[channel] = output.getWritePointer ((int) channel, start);
+            for (size_t channel = 1; furtherChannelsOnTheFirstsBuffer && channel < outputs.size(); ++channel)
+            {
+                inputs[channel] = inputs[0];
+                outputs[channel] = outputs[0];
+            }
 
             const ScopedAllocationCounter counter;
             call.process (inputs.data(), outputs.data(), std::min (blockLength, length - start));
@@ -126,22 +132,39 @@ TEST_F (Vst3HostBusTest, ABusWiderThanTheLayoutHasItsFirstChannelsProcessedAndTh
     }
 }
 
+// Hosts hand a channel they do not use the buffer of one they do: it carries that channel's output, not silence.
+TEST_F (Vst3HostBusTest, AFurtherChannelOnTheBufferOfALayoutChannelKeepsItsOutput)
+{
+    ASSERT_TRUE (plugin->useMainLayout (juce::AudioChannelSet::mono()));
+    const auto input = vexo::harness::makeHotTestSignal (rate, 0.5, 12.0f, 8);
+    long heapCalls = 0;
+    const auto reference = play (input, 0, announcedBlockSize, heapCalls);
+    ASSERT_GT (vexo::harness::peakMagnitude (reference), 0.5f);
+
+    const auto output = play (input, 2, announcedBlockSize, heapCalls, true);
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        ASSERT_EQ (output.getSample (0, i), reference.getSample (0, i)) << "sample " << i;
+    EXPECT_EQ (output.getMagnitude (1, 0, output.getNumSamples()), untouched) << "a channel no call was given";
+}
+
 struct AbsurdCountCase
 {
     const char* name;
     int inputChannels, outputChannels;
+    bool outputCleared; // false: the output counts cannot be walked, and the channels are left untouched
 };
 
 // Counts no channel list can hold: the call must neither walk nor sum them (two of the largest add up to a
-// negative int) and leaves the two real output channels without signal, cleared or untouched.
+// negative int). The two real output channels get no signal: cleared where the output's count can be walked,
+// untouched where it cannot.
 TEST_F (Vst3HostBusTest, AbsurdChannelCountsAreRefusedWithoutACrash)
 {
     constexpr int largest = std::numeric_limits<int>::max();
     const AbsurdCountCase cases[] = {
-        { "the largest count on both buses", largest, largest },
-        { "the largest count on the input", largest, 2 },
-        { "the largest count on the output", 2, largest },
-        { "a negative input count", -1, 2 },
+        { "the largest count on both buses", largest, largest, false },
+        { "the largest count on the input", largest, 2, true },
+        { "the largest count on the output", 2, largest, false },
+        { "a negative input count", -1, 2, true },
     };
     const auto input = vexo::harness::makeHotTestSignal (rate, 0.1, 12.0f);
     plugin->prepare();
@@ -153,12 +176,16 @@ TEST_F (Vst3HostBusTest, AbsurdChannelCountsAreRefusedWithoutACrash)
             DirectProcessCall call (*plugin);
             call.announceChannels (countCase.inputChannels, countCase.outputChannels);
             juce::AudioBuffer<float> output (2, blockLength);
-            output.clear();
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (output.getWritePointer (channel), untouched, blockLength);
             // Lists of two channels with no end marker behind them.
             float* inputs[] = { const_cast<float*> (input.getReadPointer (0)), const_cast<float*> (input.getReadPointer (1)) };
             float* outputs[] = { output.getWritePointer (0), output.getWritePointer (1) };
             call.process (inputs, outputs, blockLength);
-            EXPECT_EQ (vexo::harness::peakMagnitude (output), 0.0f);
+            const float expected = countCase.outputCleared ? 0.0f : untouched;
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockLength; ++i)
+                    ASSERT_EQ (output.getSample (channel, i), expected) << "channel " << channel << ", sample " << i;
         }
 }
 } // namespace
