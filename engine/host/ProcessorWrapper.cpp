@@ -10,6 +10,7 @@
 #include "engine/settings/Localization.h"
 #include "engine/settings/LocalizationSetup.h"
 #include "engine/settings/PersistedSettings.h"
+#include "engine/settings/PresetFolderScanner.h"
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "engine/settings/SettingsKey.h"
 #include "ui/DarkTheme.h"
@@ -31,15 +32,6 @@ namespace
 ProcessorSettingsManager* asSettingsManager (audio::BaseAudioProcessor& processor)
 {
     return dynamic_cast<ProcessorSettingsManager*> (&processor);
-}
-
-/** The index of list's entry whose preset file is at path, or -1. */
-int indexOfPresetPath (const juce::Array<PresetEntry>& list, const juce::String& path)
-{
-    for (int index = 0; index < list.size(); ++index)
-        if (list.getReference (index).path == path)
-            return index;
-    return -1;
 }
 
 /** The suite's modern look for its own product, the dark look for every other. */
@@ -658,7 +650,7 @@ int ProcessorWrapper::findManagerEntry (const ProcessorSettingsManager& manager,
 {
     if (! juce::isPositiveAndBelow (program, hostPrograms.size()))
         return -1;
-    return indexOfPresetPath (manager.getProgramList(), hostPrograms.getReference (program).path);
+    return PresetFolderScanner::indexOfPath (manager.getProgramList(), hostPrograms.getReference (program).path);
 }
 
 int ProcessorWrapper::findHostProgram (const ProcessorSettingsManager& manager, int entry) const
@@ -666,7 +658,7 @@ int ProcessorWrapper::findHostProgram (const ProcessorSettingsManager& manager, 
     const auto& entries = manager.getProgramList();
     if (! juce::isPositiveAndBelow (entry, entries.size()))
         return -1;
-    return indexOfPresetPath (hostPrograms, entries.getReference (entry).path);
+    return PresetFolderScanner::indexOfPath (hostPrograms, entries.getReference (entry).path);
 }
 
 int ProcessorWrapper::getNumPrograms()

@@ -163,4 +163,19 @@ void PresetFolderScanner::findPresets (const juce::Array<PresetEntry>& programLi
         if (entry.name.containsIgnoreCase (text))
             results.push_back (entry);
 }
+
+int PresetFolderScanner::indexOfPath (const juce::Array<PresetEntry>& programList, const juce::String& path)
+{
+    // Letter case counts only where the file system tells names apart by it: a name typed in a file chooser may
+    // spell a listed file in other letters.
+    const auto samePath = [&path] (const juce::String& other)
+    {
+        return juce::File::areFileNamesCaseSensitive() ? other == path : other.equalsIgnoreCase (path);
+    };
+
+    for (int index = 0; index < programList.size(); ++index)
+        if (samePath (programList.getReference (index).path))
+            return index;
+    return -1;
+}
 } // namespace vexo

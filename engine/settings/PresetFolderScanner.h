@@ -33,6 +33,9 @@ public:
     static void findPresets (const juce::Array<PresetEntry>& programList, const juce::String& text,
                              std::vector<PresetEntry>& results);
 
+    /** The index of the entry whose path names the same file as path, or -1. */
+    static int indexOfPath (const juce::Array<PresetEntry>& programList, const juce::String& path);
+
     static const juce::Identifier rootType, folderType, presetType, nameProperty, indexProperty;
 };
 } // namespace vexo

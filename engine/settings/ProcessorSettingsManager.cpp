@@ -83,8 +83,7 @@ void ProcessorSettingsManager::setCurrentPreset (int index)
         return;
     }
 
-    const auto entry = juce::isPositiveAndBelow (index, programList.size()) ? programList.getReference (index)
-                                                                            : PresetEntry {};
+    const auto entry = entryAt (index);
 
     // An entry without a file (outside the list) loads nothing.
     if (entry.path.isNotEmpty() && juce::File::isAbsolutePath (entry.path))
@@ -115,8 +114,12 @@ void ProcessorSettingsManager::resetToDefaults()
 
 juce::String ProcessorSettingsManager::getPresetName (int index) const
 {
-    return juce::isPositiveAndBelow (index, programList.size()) ? programList.getReference (index).name
-                                                                : juce::String();
+    return entryAt (index).name;
+}
+
+PresetEntry ProcessorSettingsManager::entryAt (int index) const
+{
+    return juce::isPositiveAndBelow (index, programList.size()) ? programList.getReference (index) : PresetEntry {};
 }
 
 void ProcessorSettingsManager::setPresetName (int index, const juce::String& name)
@@ -176,8 +179,15 @@ void ProcessorSettingsManager::notifyPresetChanged()
 //==============================================================================
 void ProcessorSettingsManager::buildPresetTree()
 {
+    // The current index names a place in the list, which a file added or removed before it moves: the entry is
+    // found again by its file. One whose file is gone keeps its index, there being no entry of its own to name.
+    const auto currentPath = entryAt (currentPresetIndex).path;
+
     PresetFolderScanner::build (factoryPresetFolder, userPresetFolder, presetTree, programList);
     resetPresetIndex = 0;
+
+    if (const auto index = PresetFolderScanner::indexOfPath (programList, currentPath); index >= 0)
+        currentPresetIndex = index;
 }
 
 void ProcessorSettingsManager::findPresets (const juce::String& text, std::vector<PresetEntry>& results) const
@@ -362,6 +372,11 @@ bool ProcessorSettingsManager::savePresetFile (const juce::File& file)
 
     if (! preset->writeTo (file))
         return false;
+
+    // Listed and current before anyone hears of the new name: the host's program is looked up by the index.
+    buildPresetTree();
+    if (const auto index = PresetFolderScanner::indexOfPath (programList, file.getFullPathName()); index >= 0)
+        currentPresetIndex = index;
 
     currentPresetName = PresetFolderScanner::nameFromPath (file.getFullPathName());
     return true;

@@ -106,7 +106,8 @@ public:
     //==============================================================================
     // Tree, program list and search
 
-    /** Rescans both preset folders into the tree and the program list. */
+    /** Rescans both preset folders into the tree and the program list. The current index keeps naming the
+        same preset file; it stays as it is when that file is gone. */
     void buildPresetTree();
     juce::ValueTree getPresetTree() const { return presetTree; }
     const juce::Array<PresetEntry>& getProgramList() const noexcept { return programList; }
@@ -131,7 +132,8 @@ public:
         processor without custom data or when an entry's "binaryData" is damaged. */
     bool applyCustomDataXml (const juce::XmlElement& customData);
 
-    /** Writes the current state as a preset file; on success the file's name becomes the current name. */
+    /** Writes the current state as a preset file. On success the folders are scanned again, the file's entry
+        (when it lies in a preset folder) becomes the current one and its name the current name; nobody is told. */
     bool savePresetFile (const juce::File& file);
 
     /** Loads a preset file; the current name becomes presetName, or the file's name when that is empty.
@@ -164,6 +166,8 @@ public:
     void copyABSettings();
 
 private:
+    /** The program-list entry at index; an empty one outside the list. */
+    PresetEntry entryAt (int index) const;
     std::shared_ptr<vexo::files::MemoryStream> makeSnapshot();
     bool restoreAndDrop (std::list<std::shared_ptr<vexo::files::MemoryStream>>& from,
                          std::list<std::shared_ptr<vexo::files::MemoryStream>>& saveCurrentTo);

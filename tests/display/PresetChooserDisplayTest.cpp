@@ -211,7 +211,8 @@ TEST (PresetChooserDisplay, NameThatGainsXmlAsksBeforeReplacingThatFile)
         EditorInWindow::saveAs (*dialog, "Mine");
         ASSERT_TRUE (EditorInWindow::askedToReplace()) << "nobody asked";
         findOnDesktop<juce::AlertWindow>()->triggerButtonClick (answer);
-        pump (200);
+        // The box is deleted in the call that hands its answer on: once it is gone, the answer has been handled.
+        ASSERT_TRUE (pumpUntil ([] { return windowsOfType<juce::AlertWindow>().empty(); })) << "the question stayed open";
         if (juce::String (answer) == "Cancel")
         {
             EXPECT_EQ (existing.loadFileAsString().toStdString(), "kept") << "replaced after Cancel";

@@ -4,6 +4,7 @@
 #include "engine/settings/ProcessorSettingsManager.h"
 #include "tests/host/TestProcessor.h"
 #include "tests/host/WrapperFixture.h"
+#include "tests/ui/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,26 @@ TEST_F (ProcessorWrapperPrograms, HostProgramsKeepTheirPresetsAfterTheMenuFindsA
     EXPECT_EQ (wrapper->getCurrentProgram(), 1);
     EXPECT_EQ (wrapper->getProgramName (wrapper->getCurrentProgram()), "Crisp");
     EXPECT_EQ (programAnnouncements, 1);
+}
+
+TEST_F (ProcessorWrapperPrograms, SavingAPresetThatSortsFirstLeavesTheHostOnItsProgram)
+{
+    wrapper->setCurrentProgram (2); // Firm
+    vexo::test::EditorEvents events;
+    vexo::test::PresetEditor editor (*processor, events);
+    const auto airy = processor->getUserPresetFile ("Airy").getFullPathName();
+
+    // Saved from the editor, which names the preset (telling the adapter) and rescans as it does so.
+    editor.exportPreset (airy);
+    ASSERT_TRUE (events.notices.empty());
+    EXPECT_EQ (processor->getPresetName (processor->getCurrentPresetIndex()), "Airy");
+    EXPECT_EQ (wrapper->getCurrentProgram(), 2) << "the host's list has no Airy: it stays on Firm";
+
+    // Saved again after another change: the adapter hears the name once more.
+    processor->setParameterValue (TestProcessor::attackTimeIndex, 25.0f, nullptr, false);
+    editor.exportPreset (airy);
+    EXPECT_EQ (wrapper->getCurrentProgram(), 2);
+    EXPECT_EQ (programAnnouncements, 0) << "the host was told of another program";
 }
 
 TEST_F (ProcessorWrapperPrograms, RenamesReachThePresetsEntryAndAProgramWhosePresetIsGoneLoadsNothing)

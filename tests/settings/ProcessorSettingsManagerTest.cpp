@@ -63,6 +63,16 @@ struct SettingsManagerTest : ::testing::Test, vexo::test::TemporaryPresetFolders
         ASSERT_TRUE (file.replaceWithText (text));
     }
 
+    // User presets Crisp (input gain 3) and Firm (4), listed, with Firm current: an entry after others, which
+    // a file sorting before it moves.
+    void selectFirmAfterCrisp (ProcessorSettingsManager& product) const
+    {
+        writePreset (userFolder.getChildFile ("Crisp.xml"), presetText ("<Parameter id=\"0\" value=\"3\"/>"));
+        writePreset (userFolder.getChildFile ("Firm.xml"), presetText ("<Parameter id=\"0\" value=\"4\"/>"));
+        product.buildPresetTree();
+        product.setCurrentPreset (2);
+    }
+
     // A preset of the test processor with the given Parameter elements.
     static juce::String presetText (const juce::String& parameters,
                                     const juce::String& processorId = "328e1182-ba46-447d-8ebe2c5f209aaee6")
@@ -309,6 +319,54 @@ TEST_F (SettingsManagerTest, RescanSeesNewFilesThroughTheTreeHandleAlreadyHeld)
     product.findPresets ("mix", found);
     ASSERT_EQ (found.size(), 1u);
     EXPECT_EQ (found[0].path, userFolder.getChildFile ("Sub/New Mix.xml").getFullPathName());
+}
+
+TEST_F (SettingsManagerTest, SavedPresetBecomesTheCurrentEntryWhereverItSorts)
+{
+    ObservedProduct product;
+    selectFirmAfterCrisp (product);
+    ASSERT_EQ (product.getCurrentPresetName(), "Firm");
+
+    product.setValues (changedValues);
+    ASSERT_TRUE (product.savePresetFile (product.getUserPresetFile ("Broad")));
+
+    EXPECT_EQ (product.getNumPresets(), 4) << "the saved file is listed at once";
+    EXPECT_EQ (product.getPresetName (product.getCurrentPresetIndex()), "Broad");
+    EXPECT_EQ (product.getCurrentPresetName(), "Broad");
+    product.loadNextPreset();
+    EXPECT_EQ (product.getCurrentPresetName(), "Crisp");
+    EXPECT_EQ (product.getParameterValue (0), 3.0f);
+    product.loadPreviousPreset();
+    EXPECT_EQ (product.values(), changedValues) << "back at the saved preset";
+    product.loadPreviousPreset();
+    EXPECT_EQ (product.getCurrentPresetName(), "Reset");
+}
+
+TEST_F (SettingsManagerTest, RescanKeepsTheCurrentEntryByItsFile)
+{
+    ObservedProduct product;
+    selectFirmAfterCrisp (product);
+    ASSERT_EQ (product.getCurrentPresetName(), "Firm");
+
+    // Saved meanwhile by another instance; it sorts before both.
+    writePreset (userFolder.getChildFile ("Airy.xml"), presetText ("<Parameter id=\"0\" value=\"1\"/>"));
+    product.buildPresetTree();
+
+    EXPECT_EQ (product.getPresetName (product.getCurrentPresetIndex()), "Firm");
+    product.loadPreviousPreset();
+    EXPECT_EQ (product.getCurrentPresetName(), "Crisp");
+    EXPECT_EQ (product.getParameterValue (0), 3.0f);
+    product.loadNextPreset();
+    product.loadNextPreset();
+    EXPECT_EQ (product.getCurrentPresetName(), "Reset") << "Firm is the last entry";
+
+    // A current entry whose file is gone keeps its index and its name.
+    product.setCurrentPreset (2);
+    ASSERT_EQ (product.getCurrentPresetName(), "Crisp");
+    ASSERT_TRUE (userFolder.getChildFile ("Crisp.xml").deleteFile());
+    product.buildPresetTree();
+    EXPECT_EQ (product.getCurrentPresetIndex(), 2);
+    EXPECT_EQ (product.getCurrentPresetName(), "Crisp");
 }
 
 TEST_F (SettingsManagerTest, RenamingAnEntryIsSilentSettingTheCurrentNameIsNot)
