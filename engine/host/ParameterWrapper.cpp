@@ -76,7 +76,8 @@ juce::String ParameterWrapper::getName (int maximumStringLength) const
 
 juce::String ParameterWrapper::getLabel() const
 {
-    return Utf8Text::toJuceString (info.unit);
+    // The text already ends in the unit, and hosts show the label beside it.
+    return {};
 }
 
 int ParameterWrapper::getNumSteps() const

@@ -41,6 +41,7 @@ public:
     void setValue (float newValue) override;
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
+    /** Empty: the unit is part of every text getText shows. */
     juce::String getLabel() const override;
     int getNumSteps() const override;
     bool isDiscrete() const override;

@@ -1,3 +1,4 @@
+#include "engine/core/Utf8Text.h"
 #include "engine/host/ParameterWrapper.h"
 #include "engine/host/PluginFactory.h"
 #include "tests/host/TestProcessor.h"
@@ -58,7 +59,7 @@ TEST_F (ParameterWrapperTest, DescribesTheParameterToTheHost)
     EXPECT_EQ (output->getName (100), "Output level");
     EXPECT_EQ (output->getName (4), "Outp");
     EXPECT_EQ (output->getName (0), "");
-    EXPECT_EQ (output->getLabel(), "dB");
+    EXPECT_EQ (output->getLabel(), ""); // hosts show it beside the text, which ends in the unit
     EXPECT_EQ (output->getNumSteps(), 0x7FFFFFFF);
     EXPECT_TRUE (output->isAutomatable());
     EXPECT_EQ (output->getText (0.5f, 0), "-16.00 dB");
@@ -165,12 +166,21 @@ protected:
         ADD_FAILURE() << "no parameter " << name;
         return *plugin->getParameters()[0];
     }
+
+    /** The unit of the processor's own description, which hosts see only as the end of the texts. */
+    juce::String unitOf (juce::AudioProcessorParameter& host) const
+    {
+        const auto& adapter = dynamic_cast<vexo::ProcessorWrapper&> (*plugin);
+        const auto index = dynamic_cast<ParameterWrapper&> (host).getParameterIndex();
+        return vexo::Utf8Text::toJuceString (adapter.getProcessor()->getParameterInfo (index).unit);
+    }
 };
 
 TEST_F (ProductParameterTextTest, EveryShownTextReadsBackToTheValueItShows)
 {
     const float values[] = { 0.0f, 0.013f, 0.25f, 1.0f / 3.0f, 0.5f, 0.777f, 0.99f, 1.0f };
     ASSERT_EQ (plugin->getParameters().size(), 9);
+    ASSERT_EQ (unitOf (parameter ("Output level")), "dB");
 
     for (auto* host : plugin->getParameters())
         for (const auto value : values)
@@ -180,13 +190,13 @@ TEST_F (ProductParameterTextTest, EveryShownTextReadsBackToTheValueItShows)
             EXPECT_EQ (text, text.trim());
             EXPECT_EQ (host->getText (host->getValueForText (text), 0), text);
 
-            const auto label = host->getLabel();
-            if (label.isNotEmpty())
+            const auto unit = unitOf (*host);
+            if (unit.isNotEmpty())
             {
-                ASSERT_TRUE (text.endsWith (" " + label));
-                const auto number = text.dropLastCharacters (label.length()).trim();
+                ASSERT_TRUE (text.endsWith (" " + unit));
+                const auto number = text.dropLastCharacters (unit.length()).trim();
                 EXPECT_EQ (host->getText (host->getValueForText (number), 0), text);
-                EXPECT_EQ (host->getText (host->getValueForText (number + label.toUpperCase()), 0), text);
+                EXPECT_EQ (host->getText (host->getValueForText (number + unit.toUpperCase()), 0), text);
             }
         }
 }

@@ -430,7 +430,8 @@ TEST_P (HarnessCommandTest, LoadStateTakesOnlyStatesOfThisModuleInThisFormat)
 {
     const auto good = file ("good.state");
     const auto other = file ("other-format.state");
-    ASSERT_EQ (runHarness ({ "state", module(), good.getFullPathName(), "--set", "Output level=-6" }).exitCode, 0);
+    // A typed unit too: the module shows it only at the end of its texts, not as the host label.
+    ASSERT_EQ (runHarness ({ "state", module(), good.getFullPathName(), "--set", "Output level=-6 dB" }).exitCode, 0);
     ASSERT_EQ (runHarness ({ "state", otherModule(), other.getFullPathName(), "--set", "Output level=-6" }).exitCode, 0);
 
     const auto restored = runHarness ({ "params", module(), "--load-state", good.getFullPathName() });

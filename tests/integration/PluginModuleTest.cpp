@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -24,7 +25,7 @@ constexpr int defaultLatency = 542; // 182 samples of resampling filters + 7.5 m
 struct ExpectedParameter
 {
     const char* name;
-    const char* unit;
+    const char* unit; // at the end of the texts
     float minimum, maximum, defaultValue;
     int numSteps; // as a VST3 host sees it
     bool automatable;
@@ -131,7 +132,6 @@ TEST_P (PluginModuleTest, ParametersHaveTheProductsNamesUnitsRangesDefaultsAndFl
         SCOPED_TRACE (expected.name);
 
         EXPECT_EQ (actual.name, expected.name);
-        EXPECT_EQ (actual.label, expected.unit);
         EXPECT_EQ (actual.automatable, expected.automatable);
 
         if (expected.minimumText != nullptr)
@@ -143,6 +143,9 @@ TEST_P (PluginModuleTest, ParametersHaveTheProductsNamesUnitsRangesDefaultsAndFl
         {
             EXPECT_NEAR (actual.minimumText.getFloatValue(), expected.minimum, 0.005f);
             EXPECT_NEAR (actual.maximumText.getFloatValue(), expected.maximum, 0.005f);
+            // Hosts learn the unit from the texts alone (the label is empty).
+            EXPECT_EQ (vexo::harness::unitOfText (actual.minimumText), expected.unit);
+            EXPECT_EQ (vexo::harness::unitOfText (actual.maximumText), expected.unit);
         }
 
         // VST2 has no default or step count: a VST2 host takes the value at load as the default.
@@ -202,6 +205,42 @@ TEST_P (PluginModuleTest, EveryParameterTextReadsBackToItsValue)
         EXPECT_EQ (autoRelease->getValueForText ("On"), 1.0f);
         EXPECT_EQ (autoRelease->getValueForText ("Off"), 0.0f);
         EXPECT_EQ (plugin->findParameter ("Oversampling")->getText (1.0f, 1024), "4");
+    }
+}
+
+// Hosts show the label beside the text ("-1.00 dB" and the label), VST3 hosts from the units of the parameter's
+// info, VST2 hosts from effGetParamLabel. The unit stays in the text, which hosts and stored automation read back,
+// so the label must not say it again.
+TEST_P (PluginModuleTest, HostsShowEachUnitOnceBesideTheText)
+{
+    const auto occurrences = [] (const juce::String& text, const juce::String& word) {
+        int count = 0;
+        for (int at = text.indexOf (word); at >= 0; at = text.indexOf (at + word.length(), word))
+            ++count;
+        return count;
+    };
+
+    // Every host parameter, the format's bypass and program parameters too.
+    for (auto* parameter : plugin->getInstance().getParameters())
+    {
+        const auto name = parameter->getName (1024);
+        const auto label = parameter->getLabel().trim();
+        const auto* expected = std::find_if (std::begin (expectedParameters), std::end (expectedParameters),
+                                             [&] (const ExpectedParameter& candidate) { return name == candidate.name; });
+        const juce::String unit (expected != std::end (expectedParameters) ? expected->unit : "");
+
+        for (const auto value : { 0.0f, 0.5f, 1.0f })
+        {
+            const auto text = vexo::harness::parameterTextAt (plugin->getInstance(), *parameter, value);
+            const auto shown = text + " " + label;
+            SCOPED_TRACE (name + " at " + juce::String (value) + " shown as \"" + shown + "\"");
+            EXPECT_TRUE (label.isEmpty() || ! text.endsWithIgnoreCase (label));
+            if (unit.isNotEmpty())
+            {
+                EXPECT_TRUE (text.endsWith (" " + unit));
+                EXPECT_EQ (occurrences (shown, unit), 1);
+            }
+        }
     }
 }
 

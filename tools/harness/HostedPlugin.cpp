@@ -138,7 +138,7 @@ bool HostedPlugin::setParameterFromText (const juce::String& name, const juce::S
 
     // A number may carry the parameter's unit ("-6 dB").
     auto valueText = typedText.trim();
-    const auto unit = parameter->getLabel();
+    const auto unit = unitOfText (parameter->getCurrentValueAsText());
     if (unit.isNotEmpty() && valueText.endsWithIgnoreCase (unit)
         && parsesAsNumber (valueText.dropLastCharacters (unit.length())))
         valueText = valueText.dropLastCharacters (unit.length()).trim();

@@ -23,6 +23,15 @@ juce::String parameterTextAt (juce::AudioPluginInstance& instance, juce::AudioPr
     return text;
 }
 
+juce::String unitOfText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const auto number = trimmed.initialSectionContainingOnly ("0123456789.,+-");
+    if (! number.containsAnyOf ("0123456789"))
+        return {};
+    return trimmed.substring (number.length()).trim();
+}
+
 std::vector<ParameterDescription> describeParameters (juce::AudioPluginInstance& instance,
                                                       const std::vector<float>& valuesAtLoad)
 {
@@ -58,7 +67,7 @@ juce::String formatParameterDescription (const ParameterDescription& description
 {
     juce::String line;
     line << description.index << "\t\"" << description.name << "\" = " << description.currentText
-         << "\tunit \"" << description.label << "\"\trange " << description.minimumText << " .. "
+         << "\tlabel \"" << description.label << "\"\trange " << description.minimumText << " .. "
          << description.maximumText << "\tdefault " << description.defaultText << " ("
          << juce::String (description.defaultValue, 6) << ", at load " << juce::String (description.valueAtLoad, 6)
          << ")\tsteps " << description.numSteps << (description.discrete ? " discrete" : "")

@@ -30,6 +30,10 @@ struct ParameterDescription
 juce::String parameterTextAt (juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
                               float value);
 
+/** The unit after the number of a parameter's text ("dB" of "-6.00 dB"), where the module shows it (its host label
+    is empty). Empty for a text that is no number ("On") or a bare number. */
+juce::String unitOfText (const juce::String& text);
+
 /** Describes every host parameter. */
 std::vector<ParameterDescription> describeParameters (juce::AudioPluginInstance& instance,
                                                       const std::vector<float>& valuesAtLoad);
