@@ -65,25 +65,38 @@ void PrintTo (Outcome outcome, std::ostream* stream)
                                                     : "the host's lock not had within 5 s");
 }
 
+/** Polls rather than waiting in the lock: ThreadSanitizer does not follow a timed wait on a mutex. */
+bool tryLockFor (std::mutex& lock, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (! lock.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (1ms);
+    }
+    return true;
+}
+
 // The waits have time limits, so that the old fault shows as a failure instead of a hung test.
 TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLatencyGoesOn)
 {
     ReactingComponentHandler handler;
     vexo::test::PlainVst3Host host (vexo::test::builtModule ("VST3"), handler);
-    host.setUp (48000.0, 256);
 
-    std::timed_mutex hostLock;
+    std::mutex hostLock;
     std::atomic<bool> armed { false }, preparerHoldsTheLock { false }, preparerDone { false };
     std::atomic<Outcome> outcome { Outcome::notToldYet };
     std::thread preparer;
 
+    // Set before the plug-in can call: the module calls from its own message thread.
     handler.onRestart = [&] (Steinberg::int32 flags) {
         if ((flags & Steinberg::Vst::kLatencyChanged) == 0 || ! armed.exchange (false))
             return;
 
         // The host's other thread takes its lock and prepares the plug-in again while this call is being made.
         preparer = std::thread ([&] {
-            const std::lock_guard<std::timed_mutex> hold (hostLock);
+            const std::lock_guard<std::mutex> hold (hostLock);
             preparerHoldsTheLock = true;
             host.setActive (false);
             host.setActive (true);
@@ -92,7 +105,7 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
         while (! preparerHoldsTheLock.load())
             std::this_thread::yield();
 
-        if (hostLock.try_lock_for (5s))
+        if (tryLockFor (hostLock, 5s))
         {
             hostLock.unlock();
             outcome = Outcome::hostLockTaken;
@@ -103,6 +116,8 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
         }
     };
 
+    host.setUp (48000.0, 256);
+
     // The latency preparing found reaches the host through the module's message thread too, but without the module's
     // timer: let it through first. Then a block finds a longer look-ahead, which the timer tells the host.
     std::this_thread::sleep_for (200ms);
@@ -110,7 +125,11 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
     ASSERT_TRUE (host.setParameter ("Look-ahead time", 0.9));
     auto signal = vexo::harness::makeHotTestSignal (48000.0, 0.01, 0.0f);
     juce::AudioBuffer<float> output (2, 256);
-    host.process (signal.getArrayOfWritePointers(), output.getArrayOfWritePointers(), 256);
+    {
+        // Like preparing, processing happens under the host's lock: the host never does both at once.
+        const std::lock_guard<std::mutex> processing (hostLock);
+        host.process (signal.getArrayOfWritePointers(), output.getArrayOfWritePointers(), 256);
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while ((outcome.load() == Outcome::notToldYet || ! preparerDone.load()) && std::chrono::steady_clock::now() < deadline)
