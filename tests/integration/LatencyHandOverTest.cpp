@@ -86,12 +86,16 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
 
     std::mutex hostLock;
     std::atomic<bool> armed { false }, preparerHoldsTheLock { false }, preparerDone { false };
+    std::atomic<int> latencyRestarts { 0 };
     std::atomic<Outcome> outcome { Outcome::notToldYet };
     std::thread preparer;
 
     // Set before the plug-in can call: the module calls from its own message thread.
     handler.onRestart = [&] (Steinberg::int32 flags) {
-        if ((flags & Steinberg::Vst::kLatencyChanged) == 0 || ! armed.exchange (false))
+        if ((flags & Steinberg::Vst::kLatencyChanged) == 0)
+            return;
+        ++latencyRestarts;
+        if (! armed.exchange (false))
             return;
 
         // The host's other thread takes its lock and prepares the plug-in again while this call is being made.
@@ -119,8 +123,11 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
     host.setUp (48000.0, 256);
 
     // The latency preparing found reaches the host through the module's message thread too, but without the module's
-    // timer: let it through first. Then a block finds a longer look-ahead, which the timer tells the host.
-    std::this_thread::sleep_for (200ms);
+    // timer: await it first. Then a block finds a longer look-ahead, which the timer tells the host.
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (latencyRestarts.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (1ms);
+    ASSERT_GE (latencyRestarts.load(), 1) << "the host was not told the latency preparing found";
     armed = true;
     ASSERT_TRUE (host.setParameter ("Look-ahead time", 0.9));
     auto signal = vexo::harness::makeHotTestSignal (48000.0, 0.01, 0.0f);
@@ -131,7 +138,6 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
         host.process (signal.getArrayOfWritePointers(), output.getArrayOfWritePointers(), 256);
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
     while ((outcome.load() == Outcome::notToldYet || ! preparerDone.load()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (5ms);
 
