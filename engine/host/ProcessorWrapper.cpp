@@ -302,6 +302,25 @@ void ProcessorWrapper::timerCallback()
     handLatencyOver (-1);
 }
 
+void ProcessorWrapper::stopLatencyReports()
+{
+    // The callback runs on the message thread, which is between two messages while another thread holds its lock; the
+    // lock is had at once on the message thread itself. Without a message manager no callback can come.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    const juce::MessageManagerLock messageThreadBetweenMessages;
+    stopTimer();
+}
+
+void ProcessorWrapper::resumeLatencyReports()
+{
+    startTimer (latencyReportIntervalMs);
+}
+
 void ProcessorWrapper::handLatencyOver (int latency)
 {
     {

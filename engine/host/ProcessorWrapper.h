@@ -62,6 +62,14 @@ public:
         the module's own, or on the thread that prepares. */
     int getLatencyForHost() const noexcept { return latencyForHost.load(); }
 
+    /** Stops the timer that tells the host of a latency the blocks found, for a format wrapper whose host can no
+        longer be told (a VST3 host that cleared its handler): once this returns, no timer callback runs on another
+        thread, and none follows until resumeLatencyReports. A latency found meanwhile reaches the host when it
+        prepares the plug-in again, or from the timer once it runs again. Any thread. */
+    void stopLatencyReports();
+    /** Starts that timer again. Any thread. */
+    void resumeLatencyReports();
+
     /** The host parameter of a processor parameter index, or null for an index without one. */
     ParameterWrapper* getParameterWrapper (int parameterIndex) const;
 

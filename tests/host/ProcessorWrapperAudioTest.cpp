@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace
@@ -172,6 +175,78 @@ TEST_F (ProcessorWrapperAudio, ALatencyChangeWithinASplitBlockTakesEffectFromThe
     EXPECT_EQ (output, expected);
     EXPECT_EQ (processor->numResets, resets + 1);
     EXPECT_EQ (wrapper->getLatencySamples(), 116);
+}
+
+/** Counts the latency changes the adapter tells the framework; one of them may take its time, as a host told of it
+    may. */
+class LatencyReportListener : public juce::AudioProcessorListener
+{
+public:
+    std::atomic<int> reports { 0 };
+    std::atomic<bool> dwellInNext { false }, dwelling { false };
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.latencyChanged)
+            return;
+        ++reports;
+        if (dwellInNext.exchange (false))
+        {
+            dwelling = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            dwelling = false;
+        }
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+};
+
+/** Runs the message loop (this thread's) until done() holds, for at most limitMs. */
+template <typename Condition>
+void pumpUntil (Condition done, juce::uint32 limitMs = 2000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + limitMs;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+// A format wrapper whose host can no longer be told stops the latency timer from the host's thread: the call returns
+// once a report under way on the message thread has ended, and no report follows until the timer is resumed.
+TEST_F (ProcessorWrapperAudio, StoppedLatencyReportsEndTheOneUnderWayAndMakeNoMore)
+{
+    processor->lookAheadLatency = 100;
+    wrapper->prepareToPlay (48000.0, 64);
+    LatencyReportListener listener;
+    wrapper->addListener (&listener);
+    const auto blockFindsLatency = [this] (int latency) {
+        processor->lookAheadLatency = latency;
+        std::thread audioThread ([this] { runRamp (64); }); // found off the message thread: the timer tells it
+        audioThread.join();
+    };
+
+    blockFindsLatency (200);
+    listener.dwellInNext = true;
+    std::atomic<bool> stopped { false }, reportEndedFirst { false };
+    std::thread hostThread ([&] {
+        while (! listener.dwelling.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        wrapper->stopLatencyReports();
+        reportEndedFirst = ! listener.dwelling.load();
+        stopped = true;
+    });
+    pumpUntil ([&] { return stopped.load(); });
+    hostThread.join();
+    EXPECT_TRUE (reportEndedFirst);
+    EXPECT_EQ (listener.reports.load(), 1);
+
+    blockFindsLatency (300);
+    pumpUntil ([] { return false; }, 100); // five ticks of the timer
+    EXPECT_EQ (listener.reports.load(), 1) << "reported after the timer was stopped";
+    EXPECT_EQ (wrapper->getLatencySamples(), 200);
+
+    wrapper->resumeLatencyReports();
+    pumpUntil ([&] { return listener.reports.load() == 2; });
+    EXPECT_EQ (wrapper->getLatencySamples(), 300);
+    wrapper->removeListener (&listener);
 }
 
 TEST_F (ProcessorWrapperAudio, BlockLengthChangesKeepTheDelayWithoutRepriming)
