@@ -2,8 +2,10 @@
 # bypass switch, behind "JUCEPrivateData") by a size field it never checks, and hands the record to a tree reader
 # that trusts every count in it: a damaged session crashes or hangs the host. The VST3 module therefore compiles a
 # copy of the wrapper, made here, whose setStateInformation asks vexo::Vst3WrapperRecord where the parts lie and
-# whether the record is safe to read. Each replaced text must be found exactly once, so a JUCE update that moves
-# it stops the configuration instead of building the unchecked wrapper.
+# whether the record is safe to read. The copy also meets hosts that announce absurd block sizes, keep wider buses
+# than they asked for, and remove the plug-in while it tells them a latency (each explained below). Each replaced
+# text must be found exactly once, so a JUCE update that moves it stops the configuration instead of building the
+# unchecked wrapper.
 
 set(VEXO_VST3_WRAPPER_DIR ${CMAKE_CURRENT_BINARY_DIR}/patched-vst3-wrapper)
 
@@ -66,12 +68,121 @@ vexo_replace_once(vexo_vst3_common [=[
                         hostChannel != nullptr && std::find (hostChannels, usedEnd, hostChannel) == usedEnd)
                         FloatVectorOperations::clear (hostChannel, (size_t) data.numSamples);
 ]=])
+# The restarter's pending restart can be dropped when the host clears its handler (see setComponentHandler below).
+vexo_replace_once(vexo_vst3_common [=[
+private:
+    void handleAsyncUpdate() override
+    {
+        listener.restartComponentOnMessageThread (flags.exchange (0));
+    }
+]=] [=[
+    /** Drops a restart not made yet. With the message manager's lock held, or on the message thread, none is being
+        made either. */
+    void cancel()
+    {
+        cancelPendingUpdate();
+        flags = 0;
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        listener.restartComponentOnMessageThread (flags.exchange (0));
+    }
+]=])
 vexo_write_copy(${VEXO_VST3_WRAPPER_DIR}/juce_VST3Common.h "${vexo_vst3_common}")
 
 vexo_replace_once(vexo_wrapper "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n" [=[
 #include "../juce_VST3Common.h"
 #include "engine/host/ProcessorWrapper.h"
 #include "engine/host/Vst3WrapperRecord.h"
+]=])
+
+# The controller calls the host's handler from the module's message thread (restartComponent from the restarter, for a
+# latency the adapter's timer tells among others, and the editor's edits), while the host replaces or clears the
+# handler on a thread of its own and may free the old one, and terminate the controller, as soon as its call returns.
+# JUCE read the handler there with nothing ordering it against the host's call: a restart begun before could end in a
+# freed handler. The handler is swapped, and the controller terminated, with the message manager's lock held instead.
+vexo_replace_once(vexo_wrapper [=[
+    tresult PLUGIN_API terminate() override
+    {
+        if (auto* pluginInstance = getPluginInstance())
+            pluginInstance->removeListener (this);
+
+        audioProcessor = nullptr;
+
+        return EditController::terminate();
+    }
+]=] [=[
+    /*  Every call the module makes through the handler from a thread of its own comes from the message thread. The
+        message manager's lock is had only while that thread is between two messages, so once it is had, a call that
+        thread was making through the old handler has returned, and from its next message on it finds the new handler
+        (or none). No host code runs while the lock is held: the references to the handlers are taken before and
+        released after it. The message thread holds no lock of the module's while it calls the host, so a host that
+        waits in restartComponent for a thread of its own that is preparing the plug-in still goes on; a host that
+        waits there for the thread that is clearing the handler waits for itself.
+        Clearing the handler also stops what would call it: the adapter's latency timer, and a pending restart. */
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* newHandler) override
+    {
+        if (newHandler == componentHandler)
+            return kResultTrue;
+
+        Vst::IComponentHandler2* newHandler2 = nullptr;
+
+        if (newHandler != nullptr)
+        {
+            newHandler->addRef();
+            newHandler->queryInterface (Vst::IComponentHandler2::iid, (void**) &newHandler2);
+        }
+
+        auto* oldHandler = componentHandler;
+        auto* oldHandler2 = componentHandler2;
+        auto* adapter = dynamic_cast<vexo::ProcessorWrapper*> (getPluginInstance());
+
+        {
+            const MessageManagerLock messageThreadBetweenMessages;
+            componentHandler = newHandler;
+            componentHandler2 = newHandler2;
+
+            if (newHandler == nullptr)
+            {
+                componentRestarter.cancel();
+
+                if (adapter != nullptr)
+                    adapter->stopLatencyReports();
+            }
+        }
+
+        if (newHandler != nullptr && adapter != nullptr)
+            adapter->resumeLatencyReports();
+
+        if (oldHandler2 != nullptr)
+            oldHandler2->release();
+
+        if (oldHandler != nullptr)
+            oldHandler->release();
+
+        return kResultTrue;
+    }
+
+    /*  The handler goes as above. The message thread may be telling this controller of a change the processor made (the
+        adapter's timer, a preset the editor loaded) until the lock is had; from then on the controller no longer
+        listens. */
+    tresult PLUGIN_API terminate() override
+    {
+        setComponentHandler (nullptr);
+
+        {
+            const MessageManagerLock messageThreadBetweenMessages;
+
+            if (auto* pluginInstance = getPluginInstance())
+                pluginInstance->removeListener (this);
+
+            audioProcessor = nullptr;
+        }
+
+        return EditController::terminate();
+    }
 ]=])
 
 # A host asks for the latency on its own thread, while the adapter tells the framework a new one on the module's
