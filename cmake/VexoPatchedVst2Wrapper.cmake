@@ -199,10 +199,10 @@ vexo_replace_once(vexo_vst2_wrapper [=[
 ]=] [=[
             midiEvents.clear();
 
-            if (auto* adapter = dynamic_cast<vexo::ProcessorWrapper*> (processor.get()))
-                vstEffect.initialDelay = adapter->getLatencyForHost();
-            else
-                vstEffect.initialDelay = processor->getLatencySamples();
+            // Preparing wrote a changed latency here already, before it posted the notification on whose thread the
+            // host may read it: written again only where another thread is still telling a newer one.
+            if (const auto latency = getLatencyForHost(); vstEffect.initialDelay != latency)
+                vstEffect.initialDelay = latency;
 ]=])
 
 # The module does not claim double precision, so its double buffers are never prepared: a host that calls anyway
@@ -266,6 +266,112 @@ vexo_replace_once(vexo_vst2_wrapper [=[
     {
         if (hasShutdown || lacksPointerItNeeds (opCode, args))
             return 0;
+]=])
+
+# The wrapper tells the host of a new latency (audioMasterIOChanged) or of new parameter texts and programs
+# (audioMasterUpdateDisplay) through an AsyncUpdater, on the module's message thread. effClose destroys the wrapper
+# holding the message manager's lock, but JUCE's destructor releases the lock before its members go, the updater first:
+# a report the adapter's timer made just before the lock was had was then delivered while the updater was destroyed,
+# calling the host from a wrapper being freed. The updater now stops when effClose begins: it makes no update, and one
+# pending is dropped, once more with the lock held, when no delivery can be under way. A callback begun before effClose
+# ends before the lock is had, so none reaches the host after effClose returned.
+# The latency the updater writes for the host is the adapter's newest (see resume below), written before the
+# notification is posted: a host reads it on the thread that notifies it.
+vexo_replace_once(vexo_vst2_wrapper [=[
+private:
+    struct HostChangeUpdater  : private AsyncUpdater
+    {
+        explicit HostChangeUpdater (JuceVSTWrapper& o)  : owner (o) {}
+        ~HostChangeUpdater() override  { cancelPendingUpdate(); }
+
+        void update (const ChangeDetails& details)
+        {
+            if (details.latencyChanged)
+            {
+                owner.vstEffect.initialDelay = owner.processor->getLatencySamples();
+]=] [=[
+private:
+    /** The latency the host reads: the newest the adapter decided on, which another thread may still be telling the
+        framework. */
+    int getLatencyForHost() const
+    {
+        if (auto* adapter = dynamic_cast<vexo::ProcessorWrapper*> (processor.get()))
+            return adapter->getLatencyForHost();
+
+        return processor->getLatencySamples();
+    }
+
+    struct HostChangeUpdater  : private AsyncUpdater
+    {
+        explicit HostChangeUpdater (JuceVSTWrapper& o)  : owner (o) {}
+        ~HostChangeUpdater() override  { cancelPendingUpdate(); }
+
+        /** No update from now on, and none pending delivered. With the message manager's lock held, or on the message
+            thread, none is being delivered either. */
+        void stop()
+        {
+            stopped = true;
+            cancelPendingUpdate();
+        }
+
+        void update (const ChangeDetails& details)
+        {
+            if (stopped)
+                return;
+
+            if (details.latencyChanged)
+            {
+                owner.vstEffect.initialDelay = owner.getLatencyForHost();
+]=])
+vexo_replace_once(vexo_vst2_wrapper [=[
+        void handleAsyncUpdate() override
+        {
+            const auto callbacksToFire = callbackBits.exchange (0);
+
+            if (auto* callback = owner.hostCallback)
+]=] [=[
+        void handleAsyncUpdate() override
+        {
+            const auto callbacksToFire = callbackBits.exchange (0);
+
+            if (stopped)
+                return;
+
+            if (auto* callback = owner.hostCallback)
+]=])
+vexo_replace_once(vexo_vst2_wrapper [=[
+        JuceVSTWrapper& owner;
+        std::atomic<int> callbackBits { 0 };
+    };
+]=] [=[
+        JuceVSTWrapper& owner;
+        std::atomic<int> callbackBits { 0 };
+        std::atomic<bool> stopped { false };
+    };
+]=])
+vexo_replace_once(vexo_vst2_wrapper [=[
+            stopTimer();
+            deleteEditor (false);
+
+            hasShutdown = true;
+]=] [=[
+            stopTimer();
+            hostChangeUpdater.stop();
+            deleteEditor (false);
+
+            hasShutdown = true;
+]=])
+vexo_replace_once(vexo_vst2_wrapper [=[
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+]=] [=[
+        // Note: most hosts call this on the UI thread, but wavelab doesn't, so be careful in here.
+        stopTimer();
+        hostChangeUpdater.stop();
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
 ]=])
 
 vexo_use_patched_wrapper(juce_audio_plugin_client_VST juce_audio_plugin_client_VST2.cpp VST/juce_VST_Wrapper.cpp
