@@ -2,6 +2,7 @@
 // module's message thread), while another of its threads holds that lock and prepares the plug-in (setActive). The
 // module must hold no lock of its own while it tells the host, or the two wait for each other.
 
+#include "tests/integration/AnsweringComponentHandler.h"
 #include "tests/integration/BuiltModules.h"
 #include "tests/integration/PlainVst3Host.h"
 #include "tools/harness/TestSignal.h"
@@ -10,46 +11,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace
 {
 using namespace std::chrono_literals;
-
-/** Answers the plug-in's calls into the host; restartComponent runs the test's reaction on the caller's thread. */
-class ReactingComponentHandler : public Steinberg::Vst::IComponentHandler
-{
-public:
-    std::function<void (Steinberg::int32 flags)> onRestart;
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID interfaceId, void** object) override
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::FUnknown::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (interfaceId, Steinberg::Vst::IComponentHandler::iid))
-        {
-            *object = this;
-            return Steinberg::kResultOk;
-        }
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
-    {
-        return Steinberg::kResultOk;
-    }
-    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
-    {
-        if (onRestart)
-            onRestart (flags);
-        return Steinberg::kResultOk;
-    }
-};
 
 enum class Outcome
 {
@@ -81,7 +48,7 @@ bool tryLockFor (std::mutex& lock, std::chrono::milliseconds limit)
 // The waits have time limits, so that the old fault shows as a failure instead of a hung test.
 TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLatencyGoesOn)
 {
-    ReactingComponentHandler handler;
+    vexo::test::AnsweringComponentHandler handler;
     vexo::test::PlainVst3Host host (vexo::test::builtModule ("VST3"), handler);
 
     std::mutex hostLock;
@@ -90,7 +57,6 @@ TEST (LatencyHandOverTest, AHostThatPreparesUnderItsOwnLockWhileItIsToldANewLate
     std::atomic<Outcome> outcome { Outcome::notToldYet };
     std::thread preparer;
 
-    // Set before the plug-in can call: the module calls from its own message thread.
     handler.onRestart = [&] (Steinberg::int32 flags) {
         if ((flags & Steinberg::Vst::kLatencyChanged) == 0)
             return;

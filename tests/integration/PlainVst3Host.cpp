@@ -76,6 +76,7 @@ PlainVst3Host::PlainVst3Host (const juce::File& bundle, Vst::IComponentHandler& 
     componentConnection->connect (controllerConnection);
     controllerConnection->connect (componentConnection);
     controller->setComponentHandler (&handler);
+    handlerSet = true;
 
     component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
     component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
@@ -83,10 +84,8 @@ PlainVst3Host::PlainVst3Host (const juce::File& bundle, Vst::IComponentHandler& 
 
 PlainVst3Host::~PlainVst3Host()
 {
-    if (processor != nullptr)
-        processor->setProcessing (false);
-    if (component != nullptr)
-        component->setActive (false);
+    if (processor != nullptr && component != nullptr)
+        stopProcessing();
     if (componentConnection != nullptr && controllerConnection != nullptr)
     {
         componentConnection->disconnect (controllerConnection);
@@ -94,7 +93,7 @@ PlainVst3Host::~PlainVst3Host()
     }
     if (controller != nullptr)
     {
-        controller->setComponentHandler (nullptr);
+        removeComponentHandler();
         controller->terminate();
     }
     if (component != nullptr)
@@ -128,11 +127,29 @@ void PlainVst3Host::setUp (double sampleRate, int maximumBlockSize)
     processor->setupProcessing (setup);
     component->setActive (true);
     processor->setProcessing (true);
+    processing = true;
 }
 
 void PlainVst3Host::setActive (bool active)
 {
     component->setActive (active);
+}
+
+void PlainVst3Host::stopProcessing()
+{
+    if (! processing)
+        return;
+    processor->setProcessing (false);
+    component->setActive (false);
+    processing = false;
+}
+
+void PlainVst3Host::removeComponentHandler()
+{
+    if (! handlerSet)
+        return;
+    controller->setComponentHandler (nullptr);
+    handlerSet = false;
 }
 
 bool PlainVst3Host::setParameter (const juce::String& title, double normalisedValue)

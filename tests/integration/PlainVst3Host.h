@@ -19,7 +19,9 @@ namespace vexo::test
 class PlainVst3Host
 {
 public:
-    /** Throws std::runtime_error when the module or its effect cannot be loaded. */
+    /** Throws std::runtime_error when the module or its effect cannot be loaded. The destructor tears the effect down
+        as a host that removes it does: processing stops, the component is deactivated, the two halves disconnected,
+        the handler removed, both halves terminated and released, and the module left. */
     PlainVst3Host (const juce::File& bundle, Steinberg::Vst::IComponentHandler& handler);
     ~PlainVst3Host();
 
@@ -29,6 +31,11 @@ public:
     /** setupProcessing for two channels of 32-bit samples, then active and processing. */
     void setUp (double sampleRate, int maximumBlockSize);
     void setActive (bool active);
+
+    /** What a host does first when the plug-in is removed: processing stops and the component is deactivated. */
+    void stopProcessing();
+    /** setComponentHandler (nullptr), as a host does before it terminates the controller and frees its handler. */
+    void removeComponentHandler();
 
     /** Sets a parameter through the edit controller, as a host's own control does; false for an unknown title. */
     bool setParameter (const juce::String& title, double normalisedValue);
@@ -44,5 +51,7 @@ private:
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IConnectionPoint* componentConnection = nullptr;
     Steinberg::Vst::IConnectionPoint* controllerConnection = nullptr;
+    bool processing = false;
+    bool handlerSet = false;
 };
 } // namespace vexo::test

@@ -12,9 +12,13 @@
 #include <thread>
 
 #if defined(__SANITIZE_THREAD__)
-// JUCE's own, on the host's side: JUCE's VST2 wrapper calls the host back (audioMasterIOChanged) from the module's
-// message thread, on Linux a thread of the module's own, and JUCE's VST2 hosting reads the module's latency and keeps
-// it right there, while the host prepares on its own thread. A real host takes such a callback to its thread.
+// JUCE's VST2 hosting, on the host's side: the module tells the host of a new latency (audioMasterIOChanged) from its
+// message thread, on Linux a thread of the module's own, and JUCE's hosting handles the call right there. It reads the
+// module's initial delay and sets its own copy of the latency on that thread, unordered with what it does on its own
+// thread: it sets that copy there too when it prepares, and the module writes the initial delay anew while it is
+// prepared. A real host takes such a callback to its own thread. What the module does is ordered: it writes the
+// initial delay before it posts the notification, never after (the plain VST2 host of HostTeardownTest reads it on
+// the notifying thread, and no suppression covers that host).
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:juce::VSTPluginInstance::handleCallback\n";
