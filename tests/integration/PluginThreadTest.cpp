@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #if defined(__SANITIZE_THREAD__)
@@ -62,11 +63,16 @@ TEST_P (PluginThreadTest, AutomatingEveryParameterWhileProcessingStaysSound)
         }
     });
 
+    // At least 200 rounds of automation, and on until the audio thread has processed 50 blocks beside them: on a loaded
+    // machine, under ThreadSanitizer, it may process fewer in the rounds' time (ending after 60 s in any case).
+    constexpr int minimumBlocks = 50;
     std::atomic<bool> automationDone { false };
     std::thread automationThread ([&] {
         juce::Random random (7);
         const auto parameters = plugin->getInstance().getParameters();
-        for (int round = 0; round < 200; ++round)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        for (int round = 0; round < 200 || (blocks.load() < minimumBlocks && std::chrono::steady_clock::now() < deadline);
+             ++round)
         {
             for (auto* parameter : parameters)
                 if (parameter != plugin->getInstance().getBypassParameter())
@@ -84,7 +90,7 @@ TEST_P (PluginThreadTest, AutomatingEveryParameterWhileProcessingStaysSound)
     stop = true;
     audioThread.join();
 
-    EXPECT_GE (blocks.load(), 50);
+    EXPECT_GE (blocks.load(), minimumBlocks);
     EXPECT_FALSE (nonFinite.load());
 }
 
