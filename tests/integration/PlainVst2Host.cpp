@@ -31,11 +31,10 @@ PlainVst2::AEffect* asEffect (void* effect)
 }
 } // namespace
 
-// fst marks these as of unknown value: it gives them values of its own, which the module, built against fst too, sends.
+// fst marks it as of unknown value: it gives it a value of its own, which the module, built against fst too, sends.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 const int PlainVst2Host::audioMasterIOChanged = PlainVst2::audioMasterIOChanged;
-const int PlainVst2Host::audioMasterUpdateDisplay = PlainVst2::audioMasterUpdateDisplay;
 #pragma GCC diagnostic pop
 
 PlainVst2Host::PlainVst2Host (const juce::File& module)

@@ -53,9 +53,8 @@ public:
         on the thread that tells it. */
     static int readInitialDelay (void* effect);
 
-    /** The opcodes of the notifications a test looks for. */
+    /** The opcode of the notification of a new latency. */
     static const int audioMasterIOChanged;
-    static const int audioMasterUpdateDisplay;
 
 private:
     /** The host of the effect that calls, by the effect's address (a VST2 call carries nothing else of the host's):
