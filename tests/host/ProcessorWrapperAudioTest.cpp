@@ -227,7 +227,8 @@ TEST_F (ProcessorWrapperAudio, StoppedLatencyReportsEndTheOneUnderWayAndMakeNoMo
     listener.dwellInNext = true;
     std::atomic<bool> stopped { false }, reportEndedFirst { false };
     std::thread hostThread ([&] {
-        while (! listener.dwelling.load())
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+        while (! listener.dwelling.load() && juce::Time::getMillisecondCounter() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         wrapper->stopLatencyReports();
         reportEndedFirst = ! listener.dwelling.load();

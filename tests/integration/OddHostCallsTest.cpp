@@ -3,6 +3,7 @@
 // own entry points, as such a host calls them, and must end in limited output or silence, never in a crash.
 
 #include "tests/integration/BuiltModules.h"
+#include "tests/integration/PlainVst2Host.h"
 #include "tests/support/AllocationCounter.h"
 #include "tools/harness/DirectProcessCall.h"
 #include "tools/harness/HostedPlugin.h"
@@ -10,8 +11,6 @@
 #include "tools/harness/WavFile.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -21,16 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The build points this at a copy of fst's header with a fixed-size speaker list (see tools/CMakeLists.txt).
-// fst declares its lists as flexible array members, which C++ does not know.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-namespace PlainVst2
-{
-#include <pluginterfaces/vst2.x/aeffectx.h>
-} // namespace PlainVst2
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -249,53 +238,32 @@ TEST (OddVst2CallsTest, NullPointersAndADoublePrecisionCallEndInSilenceOrARefusa
     EXPECT_GT (vexo::harness::peakMagnitude (output), 0.5f);
 }
 
-std::atomic<int> timeQueries { 0 };
-
-PlainVst2::VstIntPtr countingHostCallback (PlainVst2::AEffect*, int opCode, int, PlainVst2::VstIntPtr, void*, float)
-{
-    if (opCode == PlainVst2::audioMasterVersion)
-        return 2400;
-    if (opCode == PlainVst2::audioMasterGetTime)
-        ++timeQueries;
-    return 0;
-}
-
 // A host of our own, which JUCE's hosting is not: the module asks its host for the time once for each piece it
 // processes, so a block cut into pieces of one sample asks as often as it has samples.
 TEST (OddVst2CallsTest, NoAnnouncedBlockSizeProcessesBlocksInPiecesOfTheDefaultSize)
 {
-    const auto module = vexo::test::builtModule ("VST2").getFullPathName();
-    void* library = dlopen (module.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (library, nullptr) << dlerror();
-    using Entry = PlainVst2::AEffect* (*) (PlainVst2::audioMasterCallback);
-    const auto entry = reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain"));
-    ASSERT_NE (entry, nullptr);
-    auto* effect = entry (reinterpret_cast<PlainVst2::audioMasterCallback> (countingHostCallback));
-    ASSERT_NE (effect, nullptr);
-    const auto dispatch = [effect] (int opCode, PlainVst2::VstIntPtr value, float option) {
-        return effect->dispatcher (effect, opCode, 0, value, nullptr, option);
-    };
-    dispatch (PlainVst2::effOpen, 0, 0.0f);
+    std::atomic<int> timeQueries { 0 };
+    vexo::test::PlainVst2Host host (vexo::test::builtModule ("VST2"));
+    host.open ([&timeQueries] (void*, int opCode, int, std::intptr_t, void*, float) -> std::intptr_t {
+        if (opCode == vexo::test::PlainVst2Host::audioMasterGetTime)
+            ++timeQueries;
+        return 0;
+    });
 
     auto input = vexo::harness::makeHotTestSignal (hostRate, 0.1, 12.0f);
     juce::AudioBuffer<float> output (2, input.getNumSamples());
     for (int announced : { 0, -1 })
         for (int blockLength : { 512, 4096 })
         {
-            dispatch (PlainVst2::effMainsChanged, 0, 0.0f);
-            dispatch (PlainVst2::effSetSampleRate, 0, (float) hostRate);
-            dispatch (PlainVst2::effSetBlockSize, announced, 0.0f);
-            dispatch (PlainVst2::effMainsChanged, 1, 0.0f);
+            host.suspend();
+            host.prepare (hostRate, announced);
 
             timeQueries = 0;
-            effect->processReplacing (effect, const_cast<float**> (input.getArrayOfWritePointers()),
-                                      const_cast<float**> (output.getArrayOfWritePointers()), blockLength);
+            host.process (input.getArrayOfWritePointers(), output.getArrayOfWritePointers(), blockLength);
             EXPECT_EQ (timeQueries.load(), (blockLength + 1023) / 1024)
                 << "a block of " << blockLength << " after announcing " << announced;
         }
 
-    dispatch (PlainVst2::effMainsChanged, 0, 0.0f);
-    dispatch (PlainVst2::effClose, 0, 0.0f);
-    dlclose (library);
+    host.suspend();
 }
 } // namespace

@@ -36,6 +36,7 @@ PlainVst2::AEffect* asEffect (void* effect)
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 const int PlainVst2Host::audioMasterIOChanged = PlainVst2::audioMasterIOChanged;
 #pragma GCC diagnostic pop
+const int PlainVst2Host::audioMasterGetTime = PlainVst2::audioMasterGetTime;
 
 PlainVst2Host::PlainVst2Host (const juce::File& module)
 {

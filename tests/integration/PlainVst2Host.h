@@ -53,8 +53,9 @@ public:
         on the thread that tells it. */
     static int readInitialDelay (void* effect);
 
-    /** The opcode of the notification of a new latency. */
+    /** The opcodes of the calls the tests look for: the notification of a new latency, and the time query. */
     static const int audioMasterIOChanged;
+    static const int audioMasterGetTime;
 
 private:
     /** The host of the effect that calls, by the effect's address (a VST2 call carries nothing else of the host's):
