@@ -7,7 +7,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #pragma GCC diagnostic pop
 
-// The build points this at a copy of fst's header with a fixed-size speaker list (see tools/CMakeLists.txt).
+// The VST 2.4 interface the module is built with: fst's header with the 2.4 values (cmake/VexoVst2Interface.cmake).
 namespace Vst2
 {
 #include <pluginterfaces/vst2.x/aeffectx.h>
