@@ -13,8 +13,110 @@ include(VexoPatchedJuceSource)
 
 vexo_read_wrapper(vexo_vst2_wrapper VST/juce_VST_Wrapper.cpp)
 
+# The speaker arrangements a host reads back. JUCE gives the speakers of a channel set one by one from their JUCE types,
+# which do not map one to one onto VST2's: its surround pairs (surround, side, rear) stand for different VST2 speakers
+# in different arrangements, its side pair has no VST2 speaker at all (speaker 0, "M"), its mono set's centre is C
+# where 2.4's mono arrangement has M, and its 7.0/7.1/8.0/8.1 Cine table entries have top front speakers where 2.4 has
+# Lc and Rc. A set of a named arrangement now reads back with the speakers 2.4 defines for it (a set's channels come
+# in the order of their types, as the speakers of every 2.4 arrangement do), the Cine arrangements a host sets become
+# the sets of those speakers, and a user-defined set keeps JUCE's speakers. The wrapper includes this copy; nothing
+# else in the module includes the header.
+vexo_read_juce_source(vexo_vst_common juce_audio_processors/format_types/juce_VSTCommon.h)
+foreach(cine [=[{ left, right, centre, leftSurround, rightSurround, topFrontLeft, topFrontRight, unknown } },]=]
+             [=[{ left, right, centre, LFE, leftSurround, rightSurround, topFrontLeft, topFrontRight, unknown } },]=]
+             [=[{ left, right, centre, leftSurround, rightSurround, topFrontLeft, topFrontRight, surround, unknown } },]=]
+             [=[{ left, right, centre, LFE, leftSurround, rightSurround, topFrontLeft, topFrontRight, surround, unknown } },]=])
+    string(REPLACE "topFrontLeft, topFrontRight" "leftCentre, rightCentre" centre_pair "${cine}")
+    vexo_replace_once(vexo_vst_common "${cine}" "${centre_pair}")
+endforeach()
+vexo_replace_once(vexo_vst_common [=[
+    static void channelSetToVstArrangement (const AudioChannelSet& channels, Vst2::VstSpeakerArrangement& result)
+    {
+        result.type = channelSetToVstArrangementType (channels);
+        result.numChannels = channels.size();
+
+        for (int i = 0; i < result.numChannels; ++i)
+        {
+            auto& speaker = result.speakers[i];
+
+            zeromem (&speaker, sizeof (Vst2::VstSpeakerProperties));
+            speaker.type = getSpeakerType (channels.getTypeOfChannel (i));
+        }
+    }
+]=] [=[
+    /** The speakers VST 2.4 defines for a named arrangement, in channel order. */
+    struct Vst24Speakers
+    {
+        int32 arrangement;
+        int numSpeakers;
+        int32 speakers[12];
+    };
+
+    /** The 2.4 speakers of an arrangement of that type and size; null for a user-defined or an empty one. */
+    static const Vst24Speakers* findVst24Speakers (int32 arrangement, int numChannels) noexcept
+    {
+        using namespace Vst2;
+
+        static const Vst24Speakers table[] =
+        {
+            { kSpeakerArrMono,           1, { kSpeakerM } },
+            { kSpeakerArrStereo,         2, { kSpeakerL, kSpeakerR } },
+            { kSpeakerArrStereoSurround, 2, { kSpeakerLs, kSpeakerRs } },
+            { kSpeakerArrStereoCenter,   2, { kSpeakerLc, kSpeakerRc } },
+            { kSpeakerArrStereoSide,     2, { kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArrStereoCLfe,     2, { kSpeakerC, kSpeakerLfe } },
+            { kSpeakerArr30Cine,         3, { kSpeakerL, kSpeakerR, kSpeakerC } },
+            { kSpeakerArr30Music,        3, { kSpeakerL, kSpeakerR, kSpeakerS } },
+            { kSpeakerArr31Cine,         4, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe } },
+            { kSpeakerArr31Music,        4, { kSpeakerL, kSpeakerR, kSpeakerLfe, kSpeakerS } },
+            { kSpeakerArr40Cine,         4, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerS } },
+            { kSpeakerArr40Music,        4, { kSpeakerL, kSpeakerR, kSpeakerLs, kSpeakerRs } },
+            { kSpeakerArr41Cine,         5, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerS } },
+            { kSpeakerArr41Music,        5, { kSpeakerL, kSpeakerR, kSpeakerLfe, kSpeakerLs, kSpeakerRs } },
+            { kSpeakerArr50,             5, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLs, kSpeakerRs } },
+            { kSpeakerArr51,             6, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs } },
+            { kSpeakerArr60Cine,         6, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLs, kSpeakerRs, kSpeakerS } },
+            { kSpeakerArr60Music,        6, { kSpeakerL, kSpeakerR, kSpeakerLs, kSpeakerRs, kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArr61Cine,         7, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerS } },
+            { kSpeakerArr61Music,        7, { kSpeakerL, kSpeakerR, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArr70Cine,         7, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLs, kSpeakerRs, kSpeakerLc, kSpeakerRc } },
+            { kSpeakerArr70Music,        7, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLs, kSpeakerRs, kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArr71Cine,         8, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerLc, kSpeakerRc } },
+            { kSpeakerArr71Music,        8, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArr80Cine,         8, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLs, kSpeakerRs, kSpeakerLc, kSpeakerRc, kSpeakerS } },
+            { kSpeakerArr80Music,        8, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLs, kSpeakerRs, kSpeakerS, kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArr81Cine,         9, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerLc, kSpeakerRc, kSpeakerS } },
+            { kSpeakerArr81Music,        9, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerS, kSpeakerSl, kSpeakerSr } },
+            { kSpeakerArr102,           12, { kSpeakerL, kSpeakerR, kSpeakerC, kSpeakerLfe, kSpeakerLs, kSpeakerRs, kSpeakerTfl, kSpeakerTfc,
+                                              kSpeakerTfr, kSpeakerTrl, kSpeakerTrr, kSpeakerLfe2 } }
+        };
+
+        for (const auto& entry : table)
+            if (entry.arrangement == arrangement)
+                return entry.numSpeakers == numChannels ? &entry : nullptr;
+
+        return nullptr;
+    }
+
+    static void channelSetToVstArrangement (const AudioChannelSet& channels, Vst2::VstSpeakerArrangement& result)
+    {
+        result.type = channelSetToVstArrangementType (channels);
+        result.numChannels = channels.size();
+        const auto* named = findVst24Speakers (result.type, result.numChannels);
+
+        for (int i = 0; i < result.numChannels; ++i)
+        {
+            auto& speaker = result.speakers[i];
+
+            zeromem (&speaker, sizeof (Vst2::VstSpeakerProperties));
+            speaker.type = named != nullptr ? named->speakers[i] : getSpeakerType (channels.getTypeOfChannel (i));
+        }
+    }
+]=])
+vexo_write_copy(${VEXO_VST2_WRAPPER_DIR}/VST/juce_VSTCommon.h "${vexo_vst_common}")
+
 vexo_replace_once(vexo_vst2_wrapper "#include <juce_audio_processors/format_types/juce_VSTCommon.h>\n" [=[
-#include <juce_audio_processors/format_types/juce_VSTCommon.h>
+#include "juce_VSTCommon.h"
 #include "engine/audio/BaseAudioProcessor.h"
 #include "engine/host/ProcessorWrapper.h"
 ]=])
