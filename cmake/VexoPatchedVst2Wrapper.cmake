@@ -303,8 +303,7 @@ vexo_replace_once(vexo_vst2_wrapper [=[
 
             // Preparing wrote a changed latency here already, before it posted the notification on whose thread the
             // host may read it: written again only where another thread is still telling a newer one.
-            if (const auto latency = getLatencyForHost(); vstEffect.initialDelay != latency)
-                vstEffect.initialDelay = latency;
+            publishLatencyForHost();
 ]=])
 
 # The module does not claim double precision, so its double buffers are never prepared: a host that calls anyway
@@ -377,8 +376,9 @@ vexo_replace_once(vexo_vst2_wrapper [=[
 # calling the host from a wrapper being freed. The updater now stops when effClose begins: it makes no update, and one
 # pending is dropped, once more with the lock held, when no delivery can be under way. A callback begun before effClose
 # ends before the lock is had, so none reaches the host after effClose returned.
-# The latency the updater writes for the host is the adapter's newest (see resume below), written before the
-# notification is posted: a host reads it on the thread that notifies it.
+# The latency the updater writes for the host is the adapter's newest, written before the notification is posted: a
+# host reads it on the thread that notifies it. The host's thread writes it too, when it resumes the plug-in (see
+# resume above); both write through publishLatencyForHost, in one order and atomically.
 vexo_replace_once(vexo_vst2_wrapper [=[
 private:
     struct HostChangeUpdater  : private AsyncUpdater
@@ -403,6 +403,22 @@ private:
         return processor->getLatencySamples();
     }
 
+    /** Puts the adapter's newest latency where the host reads it. Two threads write it: the host's when it resumes the
+        plug-in, and the message thread before it tells the host of a latency the blocks found. Each write reads the
+        newest latency and stores it with initialDelayLock held, so that no write puts back an older latency than the
+        one already there; the store is atomic, as a host may read the field on either thread meanwhile. Nothing else
+        runs under the lock, no host code among it. */
+    void publishLatencyForHost()
+    {
+        const ScopedLock writing (initialDelayLock);
+        const auto latency = getLatencyForHost();
+
+        if (__atomic_load_n (&vstEffect.initialDelay, __ATOMIC_RELAXED) != latency)
+            __atomic_store_n (&vstEffect.initialDelay, latency, __ATOMIC_RELEASE);
+    }
+
+    CriticalSection initialDelayLock; // blocks rather than spins: a thread that holds it may have been preempted
+
     struct HostChangeUpdater  : private AsyncUpdater
     {
         explicit HostChangeUpdater (JuceVSTWrapper& o)  : owner (o) {}
@@ -423,7 +439,7 @@ private:
 
             if (details.latencyChanged)
             {
-                owner.vstEffect.initialDelay = owner.getLatencyForHost();
+                owner.publishLatencyForHost();
 ]=])
 vexo_replace_once(vexo_vst2_wrapper [=[
         void handleAsyncUpdate() override
