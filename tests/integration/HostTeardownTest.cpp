@@ -178,13 +178,13 @@ struct Vst2Removal
             return 0;
 
         // From the module's own thread. Told of a new latency, the host reads it there.
-        if (opCode == vexo::test::PlainVst2Host::audioMasterIOChanged)
+        if (opCode == vexo::test::vst24::audioMasterIOChanged)
         {
             ++latencyNotifications;
             latencyRead = vexo::test::PlainVst2Host::readInitialDelay (effect);
         }
 
-        if (opCode == vexo::test::PlainVst2Host::audioMasterIOChanged && ! messageThreadHeld.exchange (true))
+        if (opCode == vexo::test::vst24::audioMasterIOChanged && ! messageThreadHeld.exchange (true))
         {
             // The first latency notification holds the module's message thread until the host closes the plug-in, as
             // a host busy in its own reaction does: the module's timer falls due meanwhile and runs just before the

@@ -245,7 +245,7 @@ TEST (OddVst2CallsTest, NoAnnouncedBlockSizeProcessesBlocksInPiecesOfTheDefaultS
     std::atomic<int> timeQueries { 0 };
     vexo::test::PlainVst2Host host (vexo::test::builtModule ("VST2"));
     host.open ([&timeQueries] (void*, int opCode, int, std::intptr_t, void*, float) -> std::intptr_t {
-        if (opCode == vexo::test::PlainVst2Host::audioMasterGetTime)
+        if (opCode == vexo::test::vst24::audioMasterGetTime)
             ++timeQueries;
         return 0;
     });

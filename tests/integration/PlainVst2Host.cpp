@@ -2,41 +2,33 @@
 
 #include <dlfcn.h>
 
-#include <map>
-#include <memory>
-#include <mutex>
+#include <array>
+#include <atomic>
 #include <stdexcept>
-
-// The build points this at a copy of fst's header with a fixed-size speaker list (see tools/CMakeLists.txt).
-// fst declares its lists as flexible array members, which C++ does not know.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-namespace PlainVst2
-{
-#include <pluginterfaces/vst2.x/aeffectx.h>
-} // namespace PlainVst2
-#pragma GCC diagnostic pop
 
 namespace vexo::test
 {
 namespace
 {
-/** Each effect's callback, by the effect's address; shared, so that a call under way keeps it. */
-std::mutex effectsLock;
-std::map<void*, std::shared_ptr<PlainVst2Host::Callback>> callbacksOfEffects;
-
-PlainVst2::AEffect* asEffect (void* effect)
+/** The callbacks of the effects open at once, by the effect's address (a call carries nothing else of the host's): a
+    few in any test. The module's threads look them up without a lock: a lock taken on every call into the host would
+    order those threads with each other in ThreadSanitizer's eyes, through the host, and hide a race between them. */
+struct Registration
 {
-    return static_cast<PlainVst2::AEffect*> (effect);
+    std::atomic<void*> effect { nullptr };
+    std::atomic<PlainVst2Host::Callback*> callback { nullptr };
+};
+std::array<Registration, 16> registrations;
+char claimedSlot; // the address a slot holds while a host fills it in
+
+Registration* findRegistration (const void* effect)
+{
+    for (auto& registration : registrations)
+        if (registration.effect.load (std::memory_order_acquire) == effect)
+            return &registration;
+    return nullptr;
 }
 } // namespace
-
-// fst marks it as of unknown value: it gives it a value of its own, which the module, built against fst too, sends.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-const int PlainVst2Host::audioMasterIOChanged = PlainVst2::audioMasterIOChanged;
-#pragma GCC diagnostic pop
-const int PlainVst2Host::audioMasterGetTime = PlainVst2::audioMasterGetTime;
 
 PlainVst2Host::PlainVst2Host (const juce::File& module)
 {
@@ -60,29 +52,25 @@ PlainVst2Host::~PlainVst2Host()
 std::intptr_t PlainVst2Host::answerEffect (void* effect, int opCode, int index, std::intptr_t value, void* pointer,
                                            float option)
 {
-    if (opCode == PlainVst2::audioMasterVersion)
-        return 2400;
+    if (opCode == vst24::audioMasterVersion)
+        return vst24::version;
 
-    std::shared_ptr<Callback> callback;
-    {
-        const std::lock_guard<std::mutex> lock (effectsLock);
-        if (const auto found = callbacksOfEffects.find (effect); found != callbacksOfEffects.end())
-            callback = found->second;
-    }
+    auto* registration = findRegistration (effect);
+    auto* callback = registration != nullptr ? registration->callback.load (std::memory_order_acquire) : nullptr;
     return callback != nullptr && *callback ? (*callback) (effect, opCode, index, value, pointer, option) : 0;
 }
 
 int PlainVst2Host::readInitialDelay (void* effect)
 {
-    return asEffect (effect)->initialDelay;
+    return __atomic_load_n (&static_cast<vst24::Effect*> (effect)->initialDelay, __ATOMIC_ACQUIRE);
 }
 
 void PlainVst2Host::forgetEffect()
 {
     if (lastEffect == nullptr)
         return;
-    const std::lock_guard<std::mutex> lock (effectsLock);
-    callbacksOfEffects.erase (lastEffect);
+    if (auto* registration = findRegistration (lastEffect))
+        registration->effect.store (nullptr, std::memory_order_release);
     lastEffect = nullptr;
 }
 
@@ -91,54 +79,64 @@ void PlainVst2Host::open (Callback callbackToUse)
     close();
     forgetEffect();
 
-    using Entry = PlainVst2::AEffect* (*) (PlainVst2::audioMasterCallback);
-    const PlainVst2::audioMasterCallback answer = [] (PlainVst2::AEffect* from, int opCode, int index,
-                                                      PlainVst2::VstIntPtr value, void* pointer, float option) {
-        return (PlainVst2::VstIntPtr) answerEffect (from, opCode, index, value, pointer, option);
+    using Entry = vst24::Effect* (*) (vst24::HostCallback);
+    const vst24::HostCallback answer = [] (vst24::Effect* from, std::int32_t opCode, std::int32_t index,
+                                           std::intptr_t value, void* pointer, float option) {
+        return answerEffect (from, opCode, index, value, pointer, option);
     };
     effect = reinterpret_cast<Entry> (entryPoint) (answer);
-    if (effect == nullptr)
+    if (effect == nullptr || effect->magic != vst24::effectMagic)
         throw std::runtime_error ("the module made no effect");
+
+    // Calls made while the effect was being made find no callback and get 0.
+    auto& callback = *callbacks.emplace_back (std::make_unique<Callback> (std::move (callbackToUse)));
+    for (auto& registration : registrations)
     {
-        // Calls made while the effect was being made find no callback and get 0.
-        const std::lock_guard<std::mutex> lock (effectsLock);
-        callbacksOfEffects[effect] = std::make_shared<Callback> (std::move (callbackToUse));
+        void* unclaimed = nullptr;
+        if (registration.effect.compare_exchange_strong (unclaimed, &claimedSlot))
+        {
+            registration.callback.store (&callback, std::memory_order_release);
+            registration.effect.store (effect, std::memory_order_release);
+            lastEffect = effect;
+            break;
+        }
     }
-    lastEffect = effect;
-    dispatch (PlainVst2::effOpen, 0, 0, nullptr, 0.0f);
+    if (lastEffect == nullptr)
+        throw std::runtime_error ("more effects open than the test hosts keep");
+    dispatch (vst24::effOpen, 0, 0, nullptr, 0.0f);
 }
 
 void PlainVst2Host::close()
 {
     if (effect == nullptr)
         return;
-    dispatch (PlainVst2::effClose, 0, 0, nullptr, 0.0f);
+    dispatch (vst24::effClose, 0, 0, nullptr, 0.0f);
     effect = nullptr;
 }
 
 std::intptr_t PlainVst2Host::dispatch (int opCode, int index, std::intptr_t value, void* pointer, float option)
 {
-    return asEffect (effect)->dispatcher (asEffect (effect), opCode, index, value, pointer, option);
+    return effect->dispatcher (effect, opCode, index, value, pointer, option);
 }
 
 void PlainVst2Host::prepare (double sampleRate, int blockSize)
 {
-    dispatch (PlainVst2::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
-    dispatch (PlainVst2::effSetBlockSize, 0, blockSize, nullptr, 0.0f);
-    dispatch (PlainVst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+    dispatch (vst24::effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+    dispatch (vst24::effSetBlockSize, 0, blockSize, nullptr, 0.0f);
+    dispatch (vst24::effMainsChanged, 0, 1, nullptr, 0.0f);
 }
 
 void PlainVst2Host::suspend()
 {
-    dispatch (PlainVst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+    dispatch (vst24::effMainsChanged, 0, 0, nullptr, 0.0f);
 }
 
 int PlainVst2Host::findParameter (const juce::String& name)
 {
-    for (int index = 0; index < asEffect (effect)->numParams; ++index)
+    for (int index = 0; index < effect->numParams; ++index)
     {
         char text[64] = {};
-        dispatch (PlainVst2::effGetParamName, index, 0, text, 0.0f);
+        dispatch (vst24::effGetParamName, index, 0, text, 0.0f);
         if (name == text)
             return index;
     }
@@ -147,12 +145,11 @@ int PlainVst2Host::findParameter (const juce::String& name)
 
 void PlainVst2Host::setParameter (int index, float value)
 {
-    asEffect (effect)->setParameter (asEffect (effect), index, value);
+    effect->setParameter (effect, index, value);
 }
 
 void PlainVst2Host::process (float* const* inputs, float* const* outputs, int numSamples)
 {
-    asEffect (effect)->processReplacing (asEffect (effect), const_cast<float**> (inputs), const_cast<float**> (outputs),
-                                         numSamples);
+    effect->processReplacing (effect, const_cast<float**> (inputs), const_cast<float**> (outputs), numSamples);
 }
 } // namespace vexo::test

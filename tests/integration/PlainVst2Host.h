@@ -1,16 +1,20 @@
 #pragma once
 
+#include "tests/integration/Vst24.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace vexo::test
 {
-/** A VST2 host with nothing of JUCE's hosting in between: it loads a module, creates an effect through the module's
-    own entry point and sends every call the effect makes into the host to the test's callback, on whatever thread the
-    effect makes it. The module stays loaded while the host lives; its effect may be created and closed many times.
-    Several hosts may hold effects of one module at once. */
+/** A VST2 host with nothing of JUCE's hosting in between, speaking VST 2.4's published numbers (Vst24.h): it loads a
+    module, creates an effect through the module's own entry point and sends every call the effect makes into the host
+    to the test's callback, on whatever thread the effect makes it. The module stays loaded while the host lives; its
+    effect may be created and closed many times. Several hosts may hold effects of one module at once. */
 class PlainVst2Host
 {
 public:
@@ -28,10 +32,11 @@ public:
     PlainVst2Host& operator= (const PlainVst2Host&) = delete;
 
     /** Creates the effect on the calling thread and opens it; callback answers its calls until the effect is closed
-        (audioMasterVersion is answered for it). Throws std::runtime_error when the module makes no effect. */
+        (audioMasterVersion is answered for it), and lives as long as the host. Throws std::runtime_error when the
+        module makes no effect. */
     void open (Callback callback);
     /** effClose, after which the effect is gone; nothing when none is open. A callback the effect still made would
-        reach this host's callback, which lives until the next open or the host's end. */
+        reach this host's callback until the next open or the host's end. */
     void close();
     bool isOpen() const noexcept { return effect != nullptr; }
 
@@ -46,16 +51,16 @@ public:
     int findParameter (const juce::String& name);
     void setParameter (int index, float value);
 
-    /** processReplacing on stereo channels. */
+    /** processReplacing: as many input and output channels as the effect's layout has. */
     void process (float* const* inputs, float* const* outputs, int numSamples);
 
-    /** The latency an effect gives the host, as a host reads it: when it is told the effect's input and output changed,
-        on the thread that tells it. */
-    static int readInitialDelay (void* effect);
+    /** The effect as the module made it, while one is open. */
+    vst24::Effect& getEffect() const noexcept { return *effect; }
 
-    /** The opcodes of the calls the tests look for: the notification of a new latency, and the time query. */
-    static const int audioMasterIOChanged;
-    static const int audioMasterGetTime;
+    /** The latency an effect gives the host, as a host reads it: on its own thread once the effect is resumed, or when
+        it is told the effect's input and output changed, on the thread that tells it. The module writes it on two
+        threads, atomically: so it is read. */
+    static int readInitialDelay (void* effect);
 
 private:
     /** The host of the effect that calls, by the effect's address (a VST2 call carries nothing else of the host's):
@@ -67,7 +72,8 @@ private:
 
     void* library = nullptr;
     void* entryPoint = nullptr;
-    void* effect = nullptr;
+    vst24::Effect* effect = nullptr;
     void* lastEffect = nullptr;
+    std::vector<std::unique_ptr<Callback>> callbacks;
 };
 } // namespace vexo::test
