@@ -17,10 +17,11 @@ vexo_read_wrapper(vexo_vst2_wrapper VST/juce_VST_Wrapper.cpp)
 # which do not map one to one onto VST2's: its surround pairs (surround, side, rear) stand for different VST2 speakers
 # in different arrangements, its side pair has no VST2 speaker at all (speaker 0, "M"), its mono set's centre is C
 # where 2.4's mono arrangement has M, and its 7.0/7.1/8.0/8.1 Cine table entries have top front speakers where 2.4 has
-# Lc and Rc. A set of a named arrangement now reads back with the speakers 2.4 defines for it (a set's channels come
-# in the order of their types, as the speakers of every 2.4 arrangement do), the Cine arrangements a host sets become
-# the sets of those speakers, and a user-defined set keeps JUCE's speakers. The wrapper includes this copy; nothing
-# else in the module includes the header.
+# Lc and Rc, listed out of their set's order, so that 8.0 and 8.1 Cine read back as user-defined. A set of a named
+# arrangement now reads back with the speakers 2.4 defines for it (a set's channels come in the order of their types,
+# as the speakers of every 2.4 arrangement do), the Cine arrangements a host sets become the sets of those speakers,
+# and a user-defined set keeps JUCE's speakers. The wrapper includes this copy; nothing else in the module includes
+# the header.
 vexo_read_juce_source(vexo_vst_common juce_audio_processors/format_types/juce_VSTCommon.h)
 foreach(cine [=[{ left, right, centre, leftSurround, rightSurround, topFrontLeft, topFrontRight, unknown } },]=]
              [=[{ left, right, centre, LFE, leftSurround, rightSurround, topFrontLeft, topFrontRight, unknown } },]=]
