@@ -5,6 +5,7 @@
 // run under ThreadSanitizer (plugin_thread_tests) they also show any race with the host's teardown.
 
 #include "tests/integration/AnsweringComponentHandler.h"
+#include "tests/integration/AwaitCondition.h"
 #include "tests/integration/BuiltModules.h"
 #include "tests/integration/PlainVst2Host.h"
 #include "tests/integration/PlainVst3Host.h"
@@ -24,24 +25,11 @@
 namespace
 {
 using namespace std::chrono_literals;
+using vexo::test::awaitFor;
 
 constexpr double hostRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int blocksBeforeRemoval = 6;
-
-/** Waits until done() holds or the limit passes; true when it held. */
-template <typename Condition>
-bool awaitFor (Condition done, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (1ms);
-    }
-    return true;
-}
 
 /** A host's component handler, freed by the test once the plug-in is gone. Every call it gets is timed against the
     moment the host's setComponentHandler (nullptr) returned: one that begins or ends later is late. restartComponent

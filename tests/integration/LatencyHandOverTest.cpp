@@ -3,6 +3,7 @@
 // module must hold no lock of its own while it tells the host, or the two wait for each other.
 
 #include "tests/integration/AnsweringComponentHandler.h"
+#include "tests/integration/AwaitCondition.h"
 #include "tests/integration/BuiltModules.h"
 #include "tests/integration/PlainVst3Host.h"
 #include "tools/harness/TestSignal.h"
@@ -35,14 +36,7 @@ void PrintTo (Outcome outcome, std::ostream* stream)
 /** Polls rather than waiting in the lock: ThreadSanitizer does not follow a timed wait on a mutex. */
 bool tryLockFor (std::mutex& lock, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (! lock.try_lock())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (1ms);
-    }
-    return true;
+    return vexo::test::awaitFor ([&lock] { return lock.try_lock(); }, limit);
 }
 
 // The waits have time limits, so that the old fault shows as a failure instead of a hung test.

@@ -2,6 +2,7 @@
 // may still be telling it a latency the last blocks found: run under ThreadSanitizer (-DVEXO_SANITIZE=thread) these
 // show any data race between the parameter path, the processing path and the latency reports.
 
+#include "tests/integration/AwaitCondition.h"
 #include "tests/integration/BuiltModules.h"
 #include "tests/integration/PlainVst2Host.h"
 #include "tools/harness/HostedPlugin.h"
@@ -196,15 +197,13 @@ private:
 // resumes and the module's before it notifies. To have the two meet, the module's thread runs behind the host's: it
 // is held while the module's timer falls due, let go for a moment in which it begins to tell, and stopped where it is
 // when the host's thread wakes to resume the plug-in. Under ThreadSanitizer two such writes unordered are a report.
-// Once the reports are through, the host reads the latency of the settings as they are, the one that resuming once
-// more gives, and so did the last notification.
+// Afterwards the last notification reads the latency of the settings as they are, the one resuming once more gives.
 TEST (Vst2InitialDelayTest, ResumingWhileTheModuleTellsALatencyLeavesTheNewest)
 {
     namespace vst24 = vexo::test::vst24;
     using vexo::test::PlainVst2Host;
     constexpr int blockSize = 256;
 
-    std::atomic<int> notifications { 0 };
     std::atomic<int> readWhenTold { -1 };
     std::atomic<pid_t> notifyingThread { 0 };
     PlainVst2Host host (builtModule ("VST2"));
@@ -213,15 +212,13 @@ TEST (Vst2InitialDelayTest, ResumingWhileTheModuleTellsALatencyLeavesTheNewest)
         {
             notifyingThread = gettid();
             readWhenTold = PlainVst2Host::readInitialDelay (effect);
-            ++notifications;
         }
         return 0;
     });
     // Preparing tells the first latency, from the module's message thread.
     host.prepare (48000.0, blockSize);
-    for (int wait = 0; notifyingThread.load() == 0 && wait < 500; ++wait)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    ASSERT_NE (notifyingThread.load(), 0) << "no audioMasterIOChanged after preparing";
+    ASSERT_TRUE (vexo::test::awaitFor ([&] { return notifyingThread.load() != 0; }, std::chrono::seconds (5)))
+        << "no audioMasterIOChanged after preparing";
 
     const int lookAhead = host.findParameter ("Look-ahead time");
     const int oversampling = host.findParameter ("Oversampling");
@@ -256,17 +253,14 @@ TEST (Vst2InitialDelayTest, ResumingWhileTheModuleTellsALatencyLeavesTheNewest)
         }
     }
 
-    // The reports are through once none has come for a while.
-    for (int seen = -1; seen != notifications.load();)
-    {
-        seen = notifications.load();
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    }
-    const int afterReports = PlainVst2Host::readInitialDelay (&host.getEffect());
+    // The last resume left the newest latency; a notification still to come reads the same, never an older one.
+    const int newest = PlainVst2Host::readInitialDelay (&host.getEffect());
+    EXPECT_TRUE (vexo::test::awaitFor ([&] { return readWhenTold.load() == newest; }, std::chrono::seconds (5)))
+        << "the last notification read " << readWhenTold.load() << ", resuming gave " << newest;
     host.suspend();
     host.prepare (48000.0, blockSize);
-    EXPECT_EQ (afterReports, PlainVst2Host::readInitialDelay (&host.getEffect()));
-    EXPECT_EQ (readWhenTold.load(), afterReports);
+    EXPECT_EQ (PlainVst2Host::readInitialDelay (&host.getEffect()), newest);
+    EXPECT_EQ (readWhenTold.load(), newest);
     host.suspend();
 }
 } // namespace

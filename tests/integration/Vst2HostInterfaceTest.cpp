@@ -2,6 +2,7 @@
 // module is built with: the speaker arrangements it takes and gives back, its pins, how it tells the host of a new
 // latency, the time info it reads, and the queries that 2.4 added. All through the module's own entry points.
 
+#include "tests/integration/AwaitCondition.h"
 #include "tests/integration/BuiltModules.h"
 #include "tests/integration/PlainVst2Host.h"
 #include "tools/harness/TestSignal.h"
@@ -25,7 +26,6 @@ namespace Vst2
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <new>
 #include <set>
@@ -38,23 +38,12 @@ namespace
 namespace hostInterface
 {
 namespace vst24 = vexo::test::vst24;
+using vexo::test::awaitFor;
 using vexo::test::PlainVst2Host;
 
 constexpr double hostRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float outputCeiling = 0.8913f; // the default output level, -1 dBFS
-
-bool awaitFor (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return true;
-}
 
 /** Plays a hot signal of numChannels through the effect's first channels (a 2.4 host passes as many channel pointers as
     the effect announces) and gives back those channels' output. */
