@@ -307,6 +307,78 @@ vexo_replace_once(vexo_vst2_wrapper [=[
             publishLatencyForHost();
 ]=])
 
+# The channels announced in numInputs and numOutputs are those of the layout the processor runs, stereo when the effect
+# is made: JUCE announced the widest layout the main bus takes (36 here), and a host that never sets a speaker
+# arrangement passed that many channels, of which all but the layout's came back unprocessed. An arrangement a host sets
+# while the effect is suspended and the processor takes sets the counts, and the host is told with audioMasterIOChanged
+# when they changed, on its own thread before the call returns. While the effect is resumed the host processes with the
+# counts it read: an arrangement offered then changes nothing, and only the one in use is answered as taken.
+vexo_replace_once(vexo_vst2_wrapper [=[
+        vstEffect.numInputs = maxNumInChannels;
+        vstEffect.numOutputs = maxNumOutChannels;
+]=] [=[
+        announceLayoutChannels();
+]=])
+vexo_replace_once(vexo_vst2_wrapper [=[
+    pointer_sized_int handleSetSpeakerConfiguration (VstOpCodeArguments args)
+    {
+        auto* pluginInput  = reinterpret_cast<Vst2::VstSpeakerArrangement*> (args.value);
+        auto* pluginOutput = reinterpret_cast<Vst2::VstSpeakerArrangement*> (args.ptr);
+]=] [=[
+    pointer_sized_int handleSetSpeakerConfiguration (VstOpCodeArguments args)
+    {
+        if (isProcessing)
+            return offersLayoutInUse (args) ? 1 : 0;
+
+        if (setSpeakerConfiguration (args) == 0)
+            return 0;
+
+        if (announceLayoutChannels() && hostCallback != nullptr)
+            hostCallback (&vstEffect, Vst2::audioMasterIOChanged, 0, 0, nullptr, 0);
+
+        return 1;
+    }
+
+    /** Writes the channel counts of the processor's layout where the host reads them; true when they changed. Only the
+        host's thread writes them, while the effect is suspended, but a host told of a new latency on the module's
+        message thread may read them there: the stores are atomic. */
+    bool announceLayoutChannels()
+    {
+        const auto numIns  = processor->getTotalNumInputChannels();
+        const auto numOuts = processor->getTotalNumOutputChannels();
+
+        if (numIns == vstEffect.numInputs && numOuts == vstEffect.numOutputs)
+            return false;
+
+        __atomic_store_n (&vstEffect.numInputs,  numIns,  __ATOMIC_RELEASE);
+        __atomic_store_n (&vstEffect.numOutputs, numOuts, __ATOMIC_RELEASE);
+        return true;
+    }
+
+    /** Whether each arrangement the host gives is the one the processor's main bus on that side runs. */
+    bool offersLayoutInUse (VstOpCodeArguments args) const
+    {
+        const auto isInUse = [this] (const Vst2::VstSpeakerArrangement* arrangement, bool isInput)
+        {
+            if (arrangement == nullptr)
+                return true;
+
+            const auto inUse = processor->getChannelLayoutOfBus (isInput, 0);
+            return SpeakerMappings::vstArrangementTypeToChannelSet (*arrangement) == inUse
+                && arrangement->numChannels == inUse.size();
+        };
+
+        return ! pluginHasSidechainsOrAuxs()
+            && isInUse (reinterpret_cast<const Vst2::VstSpeakerArrangement*> (args.value), true)
+            && isInUse (reinterpret_cast<const Vst2::VstSpeakerArrangement*> (args.ptr), false);
+    }
+
+    pointer_sized_int setSpeakerConfiguration (VstOpCodeArguments args)
+    {
+        auto* pluginInput  = reinterpret_cast<Vst2::VstSpeakerArrangement*> (args.value);
+        auto* pluginOutput = reinterpret_cast<Vst2::VstSpeakerArrangement*> (args.ptr);
+]=])
+
 # The module does not claim double precision, so its double buffers are never prepared: a host that calls anyway
 # gets its outputs cleared.
 vexo_replace_once(vexo_vst2_wrapper [=[

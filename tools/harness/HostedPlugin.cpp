@@ -91,9 +91,23 @@ bool HostedPlugin::useMainLayout (const juce::AudioChannelSet& channels)
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channels);
     layout.outputBuses.add (channels);
-    return acceptsLayout (layout) && setLayout (layout)
-           && instance->getTotalNumInputChannels() == channels.size()
-           && instance->getTotalNumOutputChannels() == channels.size();
+    const auto runsLayout = [&] {
+        return setLayout (layout) && instance->getTotalNumInputChannels() == channels.size()
+               && instance->getTotalNumOutputChannels() == channels.size();
+    };
+    if (! isVst2())
+        return acceptsLayout (layout) && runsLayout();
+
+    // A VST2 plug-in announces the channels of the arrangement it runs, and JUCE's host takes no layout wider than
+    // those: the arrangement is set first, as a VST2 host sets it, and kept.
+    release();
+    if (! offerVst2SpeakerArrangement (*instance, channels, channels))
+        return false;
+    if (runsLayout())
+        return true;
+    offerVst2SpeakerArrangement (*instance, instance->getChannelLayoutOfBus (true, 0),
+                                 instance->getChannelLayoutOfBus (false, 0));
+    return false;
 }
 
 void HostedPlugin::prepare()
