@@ -65,6 +65,13 @@ int PlainVst2Host::readInitialDelay (void* effect)
     return __atomic_load_n (&static_cast<vst24::Effect*> (effect)->initialDelay, __ATOMIC_ACQUIRE);
 }
 
+PlainVst2Host::ChannelCounts PlainVst2Host::readChannelCounts (void* effect)
+{
+    auto& announcing = *static_cast<vst24::Effect*> (effect);
+    return { __atomic_load_n (&announcing.numInputs, __ATOMIC_ACQUIRE),
+             __atomic_load_n (&announcing.numOutputs, __ATOMIC_ACQUIRE) };
+}
+
 void PlainVst2Host::forgetEffect()
 {
     if (lastEffect == nullptr)

@@ -51,7 +51,7 @@ public:
     int findParameter (const juce::String& name);
     void setParameter (int index, float value);
 
-    /** processReplacing: as many input and output channels as the effect's layout has. */
+    /** processReplacing: as many input and output channels as the effect announces. */
     void process (float* const* inputs, float* const* outputs, int numSamples);
 
     /** The effect as the module made it, while one is open. */
@@ -61,6 +61,19 @@ public:
         it is told the effect's input and output changed, on the thread that tells it. The module writes it on two
         threads, atomically: so it is read. */
     static int readInitialDelay (void* effect);
+
+    struct ChannelCounts
+    {
+        int inputs = 0, outputs = 0;
+        bool operator== (const ChannelCounts& other) const noexcept
+        {
+            return inputs == other.inputs && outputs == other.outputs;
+        }
+    };
+
+    /** The channels an effect announces (numInputs, numOutputs), read as readInitialDelay reads the latency: on any
+        thread the effect may tell the host on. */
+    static ChannelCounts readChannelCounts (void* effect);
 
 private:
     /** The host of the effect that calls, by the effect's address (a VST2 call carries nothing else of the host's):

@@ -29,8 +29,18 @@ namespace Vst2
 #include <mutex>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
+
+namespace vexo::test
+{
+inline void PrintTo (const PlainVst2Host::ChannelCounts& counts, std::ostream* stream)
+{
+    *stream << counts.inputs << " in, " << counts.outputs << " out";
+}
+} // namespace vexo::test
 
 // Named within, as a unity build compiles this file in one unit with others of their own constants.
 namespace
@@ -45,26 +55,41 @@ constexpr double hostRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float outputCeiling = 0.8913f; // the default output level, -1 dBFS
 
-/** Plays a hot signal of numChannels through the effect's first channels (a 2.4 host passes as many channel pointers as
-    the effect announces) and gives back those channels' output. */
+/** Plays a hot signal of numChannels as a 2.4 host that takes the effect's announced channels at their word: it
+    passes exactly numInputs input and numOutputs output channels, the signal on the first of them and silence on the
+    rest. Gives back every output channel. */
 juce::AudioBuffer<float> playHotSignal (PlainVst2Host& host, int numChannels, double seconds)
 {
-    const auto& effect = host.getEffect();
+    const auto announced = PlainVst2Host::readChannelCounts (&host.getEffect());
     const auto signal = vexo::harness::makeHotTestSignal (hostRate, seconds, 12.0f, numChannels);
-    juce::AudioBuffer<float> input (std::max (effect.numInputs, numChannels), blockSize);
-    juce::AudioBuffer<float> output (std::max (effect.numOutputs, numChannels), blockSize);
+    juce::AudioBuffer<float> input (announced.inputs, blockSize);
+    juce::AudioBuffer<float> output (announced.outputs, blockSize);
+    const auto numHot = std::min (numChannels, announced.inputs);
     // Whole blocks only: the signal's tail that does not fill one is left out.
-    juce::AudioBuffer<float> result (numChannels, signal.getNumSamples() / blockSize * blockSize);
+    juce::AudioBuffer<float> result (announced.outputs, signal.getNumSamples() / blockSize * blockSize);
     for (int start = 0; start < result.getNumSamples(); start += blockSize)
     {
         input.clear();
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < numHot; ++channel)
             input.copyFrom (channel, 0, signal, channel, start, blockSize);
         host.process (input.getArrayOfWritePointers(), output.getArrayOfWritePointers(), blockSize);
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < announced.outputs; ++channel)
             result.copyFrom (channel, start, output, channel, 0, blockSize);
     }
     return result;
+}
+
+/** Each of the first numChannels channels came out limited: at most the ceiling (a guarantee at Oversampling 1, and
+    what the hot signal gives at the others), within 1 dB of it, so none silent. */
+void expectEveryChannelLimited (const juce::AudioBuffer<float>& played, int numChannels)
+{
+    ASSERT_GE (played.getNumChannels(), numChannels);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto peak = played.getMagnitude (channel, 0, played.getNumSamples());
+        EXPECT_LE (peak, outputCeiling) << "channel " << channel + 1;
+        EXPECT_GE (peak, outputCeiling * juce::Decibels::decibelsToGain (-1.0f)) << "channel " << channel + 1;
+    }
 }
 
 struct NamedArrangement
@@ -283,15 +308,189 @@ TEST (Vst2HostInterfaceTest, EveryNamedArrangementIsTakenAndReadBackWithItsSpeak
                 EXPECT_EQ (properties.arrangementType, named.type) << "pin " << pin << " of opcode " << opCode;
             }
 
+        const PlainVst2Host::ChannelCounts arrangementCounts { numChannels, numChannels };
+        EXPECT_EQ (PlainVst2Host::readChannelCounts (&host.getEffect()), arrangementCounts);
+
         host.prepare (hostRate, blockSize);
-        const auto played = playHotSignal (host, numChannels, 0.25);
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            EXPECT_LE (played.getMagnitude (channel, 0, played.getNumSamples()), outputCeiling) << "channel " << channel;
-            EXPECT_GT (played.getMagnitude (channel, 0, played.getNumSamples()), 0.5f) << "channel " << channel;
-        }
+        expectEveryChannelLimited (playHotSignal (host, numChannels, 0.25), numChannels);
     }
     host.suspend();
+}
+
+// A host that never sets a speaker arrangement (Qtractor, Ardour) takes numInputs and numOutputs at their word:
+// it passes that many channels and puts its own on the first of them. Each channel it passes comes out limited.
+TEST (Vst2HostInterfaceTest, AHostThatSetsNoArrangementHasEveryChannelItPassesLimited)
+{
+    PlainVst2Host host (vexo::test::builtModule ("VST2"));
+    host.open ([] (void*, int, int, std::intptr_t, void*, float) -> std::intptr_t { return 0; });
+    const PlainVst2Host::ChannelCounts stereo { 2, 2 };
+    EXPECT_EQ (PlainVst2Host::readChannelCounts (&host.getEffect()), stereo) << "the default layout, stereo";
+
+    const int oversampling = host.findParameter ("Oversampling");
+    ASSERT_GE (oversampling, 0);
+    host.setParameter (oversampling, 0.0f); // 1: the ceiling holds for every sample
+    host.prepare (hostRate, blockSize);
+
+    // A six-channel track's channels on as many of the announced ones as there are.
+    constexpr int trackChannels = 6;
+    const auto played = playHotSignal (host, trackChannels, 0.5);
+    expectEveryChannelLimited (played, std::min (trackChannels, played.getNumChannels()));
+    host.suspend();
+}
+
+/** What the module told its host of its channels: each audioMasterIOChanged, with the counts read when it came, and
+    the latency read when the last came. */
+struct ChannelNotifications
+{
+    std::mutex lock;
+    std::vector<PlainVst2Host::ChannelCounts> countsWhenTold;
+    std::atomic<int> latencyWhenLastTold { -1 };
+
+    std::intptr_t answer (void* effect, int opCode)
+    {
+        if (opCode == vst24::audioMasterIOChanged)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            countsWhenTold.push_back (PlainVst2Host::readChannelCounts (effect));
+            latencyWhenLastTold = PlainVst2Host::readInitialDelay (effect);
+        }
+        return 0;
+    }
+
+    std::vector<PlainVst2Host::ChannelCounts> take()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (countsWhenTold, {});
+    }
+};
+
+/** Opens an effect whose calls notifications answers, at Oversampling 1, and prepares it once, so that the latency it
+    tells (audioMasterIOChanged too, from the module's message thread) has come before the test counts notifications:
+    preparing again at the same rate and settings tells none. Leaves it suspended; false when no latency was told. */
+bool openAtSettledLatency (PlainVst2Host& host, ChannelNotifications& notifications)
+{
+    host.open ([&notifications] (void* effect, int opCode, int, std::intptr_t, void*, float) {
+        return notifications.answer (effect, opCode);
+    });
+    host.setParameter (host.findParameter ("Oversampling"), 0.0f);
+    host.prepare (hostRate, blockSize);
+    const int latency = PlainVst2Host::readInitialDelay (&host.getEffect());
+    const bool told = awaitFor ([&] { return notifications.latencyWhenLastTold.load() == latency; },
+                                std::chrono::seconds (5));
+    host.suspend();
+    notifications.take();
+    return told;
+}
+
+vst24::SpeakerArrangement makeArrangement (int type, int numChannels)
+{
+    vst24::SpeakerArrangement arrangement {};
+    arrangement.type = type;
+    arrangement.numChannels = numChannels;
+    for (int i = 0; i < numChannels; ++i)
+        arrangement.speakers[i].type = vst24::speakerUndefined;
+    return arrangement;
+}
+
+vst24::SpeakerArrangement findNamedArrangement (int type)
+{
+    for (const auto& named : namedArrangements())
+        if (named.type == type)
+            return makeArrangement (named);
+    throw std::invalid_argument ("no named arrangement of that type");
+}
+
+/** The arrangement the effect reads back: its input and output types. */
+std::pair<int, int> arrangementTypesOf (PlainVst2Host& host)
+{
+    vst24::SpeakerArrangement* input = nullptr;
+    vst24::SpeakerArrangement* output = nullptr;
+    if (host.dispatch (vst24::effGetSpeakerArrangement, 0, (std::intptr_t) &input, &output, 0.0f) != 1 || input == nullptr
+        || output == nullptr)
+        return { vst24::arrEmpty, vst24::arrEmpty };
+    return { input->type, output->type };
+}
+
+// The announced channels follow the arrangement a host sets while the effect is suspended, and the host is told with
+// audioMasterIOChanged when they change, before the call returns; then exactly that many channels are processed. An
+// arrangement refused leaves everything as it was.
+TEST (Vst2HostInterfaceTest, TheAnnouncedChannelsFollowTheArrangementTheHostSets)
+{
+    ChannelNotifications notifications;
+    PlainVst2Host host (vexo::test::builtModule ("VST2"));
+    ASSERT_TRUE (openAtSettledLatency (host, notifications)) << "no audioMasterIOChanged for the latency after preparing";
+
+    using namespace vst24;
+    const struct
+    {
+        const char* name;
+        vst24::SpeakerArrangement input, output;
+        bool taken;
+        int channels; // announced afterwards
+        bool told;
+    } steps[] = {
+        { "mono", findNamedArrangement (arrMono), findNamedArrangement (arrMono), true, 1, true },
+        { "mono again", findNamedArrangement (arrMono), findNamedArrangement (arrMono), true, 1, false },
+        { "5.1", findNamedArrangement (arr51), findNamedArrangement (arr51), true, 6, true },
+        { "6.0 Music, as many channels", findNamedArrangement (arr60Music), findNamedArrangement (arr60Music), true, 6,
+          false },
+        { "7.1", findNamedArrangement (arr71Music), findNamedArrangement (arr71Music), true, 8, true },
+        { "10.2", findNamedArrangement (arr102), findNamedArrangement (arr102), true, 12, true },
+        { "5.1 in, stereo out", findNamedArrangement (arr51), findNamedArrangement (arrStereo), false, 12, false },
+        { "user-defined, 6 channels", makeArrangement (arrUserDefined, 6), makeArrangement (arrUserDefined, 6), false,
+          12, false },
+        { "stereo", findNamedArrangement (arrStereo), findNamedArrangement (arrStereo), true, 2, true },
+    };
+
+    auto typesBefore = arrangementTypesOf (host);
+    for (auto step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        host.suspend();
+        const auto answer = host.dispatch (effSetSpeakerArrangement, 0, (std::intptr_t) &step.input, &step.output, 0.0f);
+        EXPECT_EQ (answer, step.taken ? 1 : 0);
+
+        const PlainVst2Host::ChannelCounts expected { step.channels, step.channels };
+        EXPECT_EQ (PlainVst2Host::readChannelCounts (&host.getEffect()), expected);
+        const auto told = notifications.take();
+        EXPECT_EQ (told, step.told ? std::vector<PlainVst2Host::ChannelCounts> { expected }
+                                   : std::vector<PlainVst2Host::ChannelCounts>());
+        const auto types = arrangementTypesOf (host);
+        EXPECT_EQ (types, step.taken ? std::make_pair (step.input.type, step.output.type) : typesBefore);
+        typesBefore = types;
+
+        host.prepare (hostRate, blockSize);
+        expectEveryChannelLimited (playHotSignal (host, step.channels, 0.25), step.channels);
+    }
+    host.suspend();
+}
+
+// While resumed the host processes with the channels it read: an arrangement offered then changes nothing, and only
+// the one in use is answered as taken.
+TEST (Vst2HostInterfaceTest, AnArrangementOfferedWhileResumedChangesNothing)
+{
+    ChannelNotifications notifications;
+    PlainVst2Host host (vexo::test::builtModule ("VST2"));
+    ASSERT_TRUE (openAtSettledLatency (host, notifications)) << "no audioMasterIOChanged for the latency after preparing";
+    auto fiveOne = findNamedArrangement (vst24::arr51);
+    ASSERT_EQ (host.dispatch (vst24::effSetSpeakerArrangement, 0, (std::intptr_t) &fiveOne, &fiveOne, 0.0f), 1);
+    host.prepare (hostRate, blockSize);
+    notifications.take();
+
+    const PlainVst2Host::ChannelCounts sixChannels { 6, 6 };
+    auto sevenOne = findNamedArrangement (vst24::arr71Music);
+    auto stereo = findNamedArrangement (vst24::arrStereo);
+    EXPECT_EQ (host.dispatch (vst24::effSetSpeakerArrangement, 0, (std::intptr_t) &sevenOne, &sevenOne, 0.0f), 0);
+    EXPECT_EQ (host.dispatch (vst24::effSetSpeakerArrangement, 0, (std::intptr_t) &stereo, &stereo, 0.0f), 0);
+    EXPECT_EQ (host.dispatch (vst24::effSetSpeakerArrangement, 0, (std::intptr_t) &fiveOne, &fiveOne, 0.0f), 1)
+        << "the arrangement in use";
+    EXPECT_EQ (PlainVst2Host::readChannelCounts (&host.getEffect()), sixChannels);
+    EXPECT_EQ (arrangementTypesOf (host), std::make_pair (vst24::arr51, vst24::arr51));
+    expectEveryChannelLimited (playHotSignal (host, 6, 0.25), 6);
+
+    host.suspend();
+    EXPECT_EQ (PlainVst2Host::readChannelCounts (&host.getEffect()), sixChannels) << "nothing kept for the suspend";
+    EXPECT_TRUE (notifications.take().empty());
 }
 
 /** What the module called its host with, from any thread, and the latency read when it told of a new one. */
