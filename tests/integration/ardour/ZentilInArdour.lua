@@ -1,6 +1,7 @@
--- Run by ardour7-lua (see run_ardour_test.sh): inserts Zentil of one format on a stereo track and on a mono track
--- of a new session on the dummy backend, checks what Ardour sees of it, runs audio through it, saves, reopens and
--- checks the values came back. Environment: ZENTIL_FORMAT (VST3 or LXVST), ZENTIL_SESSION_DIR.
+-- Run by ardour7-lua (see run_ardour_test.sh): inserts Zentil of one format on a stereo, a mono and a six-channel
+-- track with Strict I/O and on a stereo track with Flexible I/O, in a new session on the dummy backend, checks what
+-- Ardour sees of it, runs audio through it, saves, reopens and checks the values came back. Environment:
+-- ZENTIL_FORMAT (VST3 or LXVST), ZENTIL_SESSION_DIR.
 
 local format = os.getenv ("ZENTIL_FORMAT")
 local session_dir = os.getenv ("ZENTIL_SESSION_DIR")
@@ -30,9 +31,17 @@ local function parameter_numbers (insert)
 	return numbers
 end
 
+local function channel_peak_db (route, channel)
+	return route:peak_meter ():meter_level (channel, ARDOUR.MeterType.MeterPeak)
+end
+
 local function peak_db (track)
-	local meter = track:peak_meter ()
-	return math.max (meter:meter_level (0, ARDOUR.MeterType.MeterPeak), meter:meter_level (1, ARDOUR.MeterType.MeterPeak))
+	return math.max (channel_peak_db (track, 0), channel_peak_db (track, 1))
+end
+
+-- A sine 32 dB hotter than the dummy device's -18 dBFS, limited: at the -1 dB ceiling.
+local function is_limited (peak)
+	return peak > -1.5 and peak <= -0.99
 end
 
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -40,8 +49,8 @@ backend:set_device_name ("Sine Wave")
 local session = create_session (session_dir, "zentil", 48000)
 assert (session, "no session")
 
-local function new_track (inputs, name)
-	return session:new_audio_track (inputs, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
+local function new_track (inputs, name, outputs)
+	return session:new_audio_track (inputs, outputs or 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
 	                                ARDOUR.TrackMode.Normal, true):front ()
 end
 
@@ -90,10 +99,48 @@ play_hot (mono_track, mono_insert, parameter_numbers (mono_insert))
 ARDOUR.LuaAPI.usleep (2500000)
 for _, limited in ipairs ({ { track, "stereo" }, { mono_track, "mono" } }) do
 	local peak = peak_db (limited[1])
-	check (peak > -1.5 and peak <= -0.99,
+	check (is_limited (peak),
 	       string.format ("on the %s track a sine 32 dB hotter comes out at the -1 dB ceiling (%.2f dB)", limited[2], peak))
 end
 check (insert:signal_latency () == 542, "Ardour sees a latency of 542 samples (" .. tostring (insert:signal_latency ()) .. ")")
+
+-- Six channels with Strict I/O: Ardour runs as many copies of the plug-in as its announced channels need, and every
+-- channel comes out limited, read one by one.
+local six_track = new_track (6, "Six channels", 6)
+check (six_track:set_strict_io (true) and six_track:strict_io (), "the six-channel track has Strict I/O")
+local six_insert = new_insert ()
+check (six_track:add_processor_by_index (six_insert, 0, nil, true) == 0, "inserted on a six-channel track")
+local six_plugin = six_insert:to_insert ()
+print (string.format ("     Ardour runs %d copies of %d in, %d out on the six-channel track", six_plugin:get_count (),
+                      six_plugin:natural_input_streams ():n_audio (), six_plugin:natural_output_streams ():n_audio ()))
+play_hot (six_track, six_insert, parameter_numbers (six_insert))
+ARDOUR.LuaAPI.usleep (2500000)
+for channel = 0, 5 do
+	local peak = channel_peak_db (six_track, channel)
+	check (is_limited (peak), string.format ("channel %d of the six-channel track comes out at the ceiling (%.2f dB)",
+	                                         channel + 1, peak))
+end
+
+-- A stereo track with Flexible I/O, alone on the master bus: the track keeps two outputs, and both sides reach the
+-- master limited. The others are muted first, and their level on the master's meter falls off meanwhile.
+for route in session:get_routes ():iter () do
+	if not route:is_master () and not route:is_monitor () then
+		route:mute_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+	end
+end
+local flexible_track = new_track (2, "Flexible")
+check (flexible_track:set_strict_io (false) and not flexible_track:strict_io (), "the stereo track has Flexible I/O")
+local flexible_insert = new_insert ()
+check (flexible_track:add_processor_by_index (flexible_insert, 0, nil, true) == 0, "inserted on a Flexible I/O track")
+play_hot (flexible_track, flexible_insert, parameter_numbers (flexible_insert))
+ARDOUR.LuaAPI.usleep (3000000)
+check (flexible_track:n_outputs ():n_audio () == 2,
+       "the Flexible I/O track keeps 2 outputs (" .. flexible_track:n_outputs ():n_audio () .. ")")
+for channel, side in ipairs ({ "left", "right" }) do
+	local peak = channel_peak_db (session:master_out (), channel - 1)
+	check (is_limited (peak), string.format ("the Flexible I/O track's %s side reaches the master at the ceiling (%.2f dB)",
+	                                         side, peak))
+end
 
 -- State: change values, save, close, reopen.
 local stored = { ["Input level"] = 0.25, ["Release time"] = 0.3, ["Auto-Release"] = 0.0, ["Oversampling"] = 0.0 }

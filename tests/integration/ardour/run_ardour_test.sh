@@ -50,7 +50,7 @@ for format in VST3 LXVST; do
     if ! timeout 300 ardour7-lua "$script_dir/ZentilInArdour.lua" > "$HOME/$format.log" 2>&1; then
         status=1
     fi
-    grep -E "^(ok|FAIL|PASSED|[0-9]+ FAILED|Error|     Ardour knows)" "$HOME/$format.log" || { cat "$HOME/$format.log"; status=1; }
+    grep -E "^(ok|FAIL|PASSED|[0-9]+ FAILED|Error|     Ardour (knows|runs))" "$HOME/$format.log" || { cat "$HOME/$format.log"; status=1; }
     grep -q "^PASSED" "$HOME/$format.log" || status=1
 done
 exit $status
