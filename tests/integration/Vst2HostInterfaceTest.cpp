@@ -5,6 +5,7 @@
 #include "tests/integration/AwaitCondition.h"
 #include "tests/integration/BuiltModules.h"
 #include "tests/integration/PlainVst2Host.h"
+#include "tests/support/AllocationCounter.h"
 #include "tools/harness/TestSignal.h"
 
 #include <gtest/gtest.h>
@@ -57,24 +58,31 @@ constexpr float outputCeiling = 0.8913f; // the default output level, -1 dBFS
 
 /** Plays a hot signal of numChannels as a 2.4 host that takes the effect's announced channels at their word: it
     passes exactly numInputs input and numOutputs output channels, the signal on the first of them and silence on the
-    rest. Gives back every output channel. */
-juce::AudioBuffer<float> playHotSignal (PlainVst2Host& host, int numChannels, double seconds)
+    rest, in blocks of hostBlockSize. Gives back every output channel; heapCalls, when given, counts the heap calls
+    made in the effect's process calls. */
+juce::AudioBuffer<float> playHotSignal (PlainVst2Host& host, int numChannels, double seconds,
+                                        int hostBlockSize = blockSize, long* heapCalls = nullptr)
 {
     const auto announced = PlainVst2Host::readChannelCounts (&host.getEffect());
     const auto signal = vexo::harness::makeHotTestSignal (hostRate, seconds, 12.0f, numChannels);
-    juce::AudioBuffer<float> input (announced.inputs, blockSize);
-    juce::AudioBuffer<float> output (announced.outputs, blockSize);
+    juce::AudioBuffer<float> input (announced.inputs, hostBlockSize);
+    juce::AudioBuffer<float> output (announced.outputs, hostBlockSize);
     const auto numHot = std::min (numChannels, announced.inputs);
     // Whole blocks only: the signal's tail that does not fill one is left out.
-    juce::AudioBuffer<float> result (announced.outputs, signal.getNumSamples() / blockSize * blockSize);
-    for (int start = 0; start < result.getNumSamples(); start += blockSize)
+    juce::AudioBuffer<float> result (announced.outputs, signal.getNumSamples() / hostBlockSize * hostBlockSize);
+    for (int start = 0; start < result.getNumSamples(); start += hostBlockSize)
     {
         input.clear();
         for (int channel = 0; channel < numHot; ++channel)
-            input.copyFrom (channel, 0, signal, channel, start, blockSize);
-        host.process (input.getArrayOfWritePointers(), output.getArrayOfWritePointers(), blockSize);
+            input.copyFrom (channel, 0, signal, channel, start, hostBlockSize);
+        {
+            const vexo::test::ScopedAllocationCounter counter;
+            host.process (input.getArrayOfWritePointers(), output.getArrayOfWritePointers(), hostBlockSize);
+            if (heapCalls != nullptr)
+                *heapCalls += counter.heapCalls();
+        }
         for (int channel = 0; channel < announced.outputs; ++channel)
-            result.copyFrom (channel, start, output, channel, 0, blockSize);
+            result.copyFrom (channel, start, output, channel, 0, hostBlockSize);
     }
     return result;
 }
@@ -412,8 +420,8 @@ std::pair<int, int> arrangementTypesOf (PlainVst2Host& host)
 }
 
 // The announced channels follow the arrangement a host sets while the effect is suspended, and the host is told with
-// audioMasterIOChanged when they change, before the call returns; then exactly that many channels are processed. An
-// arrangement refused leaves everything as it was.
+// audioMasterIOChanged when they change, before the call returns; then exactly that many channels are processed, in
+// short blocks, with no heap call from the first block on. An arrangement refused leaves everything as it was.
 TEST (Vst2HostInterfaceTest, TheAnnouncedChannelsFollowTheArrangementTheHostSets)
 {
     ChannelNotifications notifications;
@@ -459,8 +467,10 @@ TEST (Vst2HostInterfaceTest, TheAnnouncedChannelsFollowTheArrangementTheHostSets
         EXPECT_EQ (types, step.taken ? std::make_pair (step.input.type, step.output.type) : typesBefore);
         typesBefore = types;
 
-        host.prepare (hostRate, blockSize);
-        expectEveryChannelLimited (playHotSignal (host, step.channels, 0.25), step.channels);
+        host.prepare (hostRate, 64);
+        long heapCalls = 0;
+        expectEveryChannelLimited (playHotSignal (host, step.channels, 0.25, 16, &heapCalls), step.channels);
+        EXPECT_EQ (heapCalls, 0) << "heap calls in the process calls";
     }
     host.suspend();
 }
