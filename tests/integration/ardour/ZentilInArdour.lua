@@ -44,6 +44,20 @@ local function is_limited (peak)
 	return peak > -1.5 and peak <= -0.99
 end
 
+-- Polls every 100 ms until holds () has held for a whole second, at most limit_seconds; true when it did. A level
+-- falling off on a meter passes through any range too fast to hold there for a second.
+local function await_steady (holds, limit_seconds)
+	local held = 0
+	for _ = 1, limit_seconds * 10 do
+		held = holds () and held + 1 or 0
+		if held >= 10 then
+			return true
+		end
+		ARDOUR.LuaAPI.usleep (100000)
+	end
+	return false
+end
+
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 backend:set_device_name ("Sine Wave")
 local session = create_session (session_dir, "zentil", 48000)
@@ -114,7 +128,12 @@ local six_plugin = six_insert:to_insert ()
 print (string.format ("     Ardour runs %d copies of %d in, %d out on the six-channel track", six_plugin:get_count (),
                       six_plugin:natural_input_streams ():n_audio (), six_plugin:natural_output_streams ():n_audio ()))
 play_hot (six_track, six_insert, parameter_numbers (six_insert))
-ARDOUR.LuaAPI.usleep (2500000)
+await_steady (function ()
+	for channel = 0, 5 do
+		if not is_limited (channel_peak_db (six_track, channel)) then return false end
+	end
+	return true
+end, 15)
 for channel = 0, 5 do
 	local peak = channel_peak_db (six_track, channel)
 	check (is_limited (peak), string.format ("channel %d of the six-channel track comes out at the ceiling (%.2f dB)",
@@ -122,7 +141,8 @@ for channel = 0, 5 do
 end
 
 -- A stereo track with Flexible I/O, alone on the master bus: the track keeps two outputs, and both sides reach the
--- master limited. The others are muted first, and their level on the master's meter falls off meanwhile.
+-- master limited. The others are muted first, and their level on the master's meter falls off meanwhile (at about
+-- 13 dB a second).
 for route in session:get_routes ():iter () do
 	if not route:is_master () and not route:is_monitor () then
 		route:mute_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
@@ -133,7 +153,9 @@ check (flexible_track:set_strict_io (false) and not flexible_track:strict_io (),
 local flexible_insert = new_insert ()
 check (flexible_track:add_processor_by_index (flexible_insert, 0, nil, true) == 0, "inserted on a Flexible I/O track")
 play_hot (flexible_track, flexible_insert, parameter_numbers (flexible_insert))
-ARDOUR.LuaAPI.usleep (3000000)
+await_steady (function ()
+	return is_limited (channel_peak_db (session:master_out (), 0)) and is_limited (channel_peak_db (session:master_out (), 1))
+end, 15)
 check (flexible_track:n_outputs ():n_audio () == 2,
        "the Flexible I/O track keeps 2 outputs (" .. flexible_track:n_outputs ():n_audio () .. ")")
 for channel, side in ipairs ({ "left", "right" }) do
