@@ -44,13 +44,14 @@ local function is_limited (peak)
 	return peak > -1.5 and peak <= -0.99
 end
 
--- Polls every 100 ms until holds () has held for a whole second, at most limit_seconds; true when it did. A level
--- falling off on a meter passes through any range too fast to hold there for a second.
-local function await_steady (holds, limit_seconds)
+-- Polls every 100 ms until holds () has held in polls_in_a_row polls (10, a whole second, unless told), at most
+-- limit_seconds; true when it did. A level falling off on a meter passes through any range too fast to hold there
+-- for a second.
+local function await_steady (holds, limit_seconds, polls_in_a_row)
 	local held = 0
 	for _ = 1, limit_seconds * 10 do
 		held = holds () and held + 1 or 0
-		if held >= 10 then
+		if held >= (polls_in_a_row or 10) then
 			return true
 		end
 		ARDOUR.LuaAPI.usleep (100000)
@@ -110,7 +111,7 @@ check (mono_track:add_processor_by_index (mono_insert, 0, nil, true) == 0, "inse
 
 play_hot (track, insert, numbers)
 play_hot (mono_track, mono_insert, parameter_numbers (mono_insert))
-ARDOUR.LuaAPI.usleep (2500000)
+await_steady (function () return is_limited (peak_db (track)) and is_limited (peak_db (mono_track)) end, 15)
 for _, limited in ipairs ({ { track, "stereo" }, { mono_track, "mono" } }) do
 	local peak = peak_db (limited[1])
 	check (is_limited (peak),
@@ -183,7 +184,7 @@ for name, value in pairs (stored) do
 	local restored = ARDOUR.LuaAPI.get_processor_param (reopened, numbers[name], ok)
 	check (math.abs (restored - value) < 1e-3, string.format ("\"%s\" restored (%.4f)", name, restored))
 end
-ARDOUR.LuaAPI.usleep (500000)
+await_steady (function () return reopened:signal_latency () == 360 end, 10, 1)
 -- Oversampling off: the resampling filters' 182 samples are gone, the 360 of look-ahead stay.
 check (reopened:signal_latency () == 360, "latency follows the restored oversampling (" .. tostring (reopened:signal_latency ()) .. ")")
 close_session ()
